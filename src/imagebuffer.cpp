@@ -1,0 +1,90 @@
+#include "imagebuffer.h"
+#include "imagebuffer_p.h"
+
+#include <QtQml/qqmlengine.h>
+
+namespace {
+const QString scheme = QStringLiteral("image://");
+const QString providerId = QStringLiteral("native_utils_image");
+const QString urlPrefix = scheme + providerId + u'/';
+}
+
+ImageEntry ImageStore::value(const QString &id) const
+{
+    const QMutexLocker lock(&mutex);
+    return entries.value(id);
+}
+
+void ImageStore::insert(const QString &id, ImageEntry entry)
+{
+    const QMutexLocker lock(&mutex);
+    std::swap(entries[id], entry); // the replaced pixmap is freed by the caller, unlocked
+}
+
+void ImageStore::remove(const QString &id)
+{
+    ImageEntry removed; // released after the lock, so no reader waits on freeing pixels
+    const QMutexLocker lock(&mutex);
+    removed = entries.take(id);
+}
+
+ImageBufferPrivate::ImageBufferPrivate(ImageBuffer *owner, std::shared_ptr<ImageStore> store)
+    : QQuickImageProvider(QQmlImageProviderBase::Pixmap), q(owner), store(std::move(store))
+{
+}
+
+QPixmap ImageBufferPrivate::requestPixmap(const QString &id, QSize *size, const QSize &)
+{
+    ImageEntry entry = store->value(id);
+    if (size)
+        *size = entry.size;
+    return std::move(entry.pixmap);
+}
+
+ImageBuffer::ImageBuffer() : d(new ImageBufferPrivate(this, std::make_shared<ImageStore>()))
+{
+    QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
+}
+
+ImageBuffer::~ImageBuffer()
+{
+    delete d;
+}
+
+ImageBuffer *ImageBuffer::create(QQmlEngine *engine, QJSEngine *)
+{
+    ImageBuffer *buffer = get();
+    if (engine)
+        engine->addImageProvider(providerId, new ImageBufferPrivate(buffer, buffer->d->store));
+    return buffer;
+}
+
+ImageBuffer *ImageBuffer::get()
+{
+    static ImageBuffer instance;
+    return &instance;
+}
+
+QUrl ImageBuffer::add(const QString &id, const QSize &size, const QPixmap *pixmap)
+{
+    d->store->insert(id, {size, pixmap ? *pixmap : QPixmap()});
+    return toUrl(id);
+}
+
+void ImageBuffer::init() const { }
+
+QUrl ImageBuffer::toUrl(const QString &id) const
+{
+    return QUrl(urlPrefix + id, QUrl::TolerantMode);
+}
+
+QSize ImageBuffer::size(const QString &id) const
+{
+    const bool isUrl = id.startsWith(urlPrefix, Qt::CaseSensitive);
+    return d->store->value(isUrl ? id.sliced(urlPrefix.size()) : id).size;
+}
+
+void ImageBuffer::remove(const QString &id)
+{
+    d->store->remove(id);
+}

@@ -1,0 +1,58 @@
+#ifndef IMAGEBUFFER_H
+#define IMAGEBUFFER_H
+
+#include "zorv_native_utils_export.h"
+
+#include <QtCore/qobject.h>
+#include <QtCore/qsize.h>
+#include <QtCore/qstring.h>
+#include <QtCore/qurl.h>
+#include <QtQml/qqmlregistration.h>
+
+QT_BEGIN_NAMESPACE
+class QJSEngine;
+class QPixmap;
+class QQmlEngine;
+QT_END_NAMESPACE
+
+class ImageBufferPrivate;
+
+// The process-wide store of pixmaps that QML shows as "image://native_utils_image/<id>".
+// Native code stores with add(); QML reads sizes, forms URLs and removes entries.
+// The store is shared by every engine and may be read from the engine's image loader
+// thread; all other calls belong on the GUI thread.
+class ZORV_NATIVE_UTILS_EXPORT ImageBuffer : public QObject
+{
+    Q_OBJECT
+    QML_SINGLETON
+    QML_ELEMENT
+
+public:
+    // The factory the QML engine calls: installs an image provider for the store on
+    // the engine, so that engine resolves the image URLs, and returns get().
+    static ImageBuffer *create(QQmlEngine *engine, QJSEngine *);
+    // The one instance of the process, made on first use; never null. Installs nothing.
+    static ImageBuffer *get();
+
+    // Stores the pixmap (a shared copy; a null pointer stores a null pixmap) with the
+    // recorded size under the exact identifier, replacing any entry; returns toUrl(id).
+    QUrl add(const QString &id, const QSize &size, const QPixmap *pixmap);
+
+    // Does nothing; calling it from QML makes the engine install the image provider.
+    Q_INVOKABLE void init() const;
+    // "image://native_utils_image/" followed by id, unescaped; the store is not consulted.
+    Q_INVOKABLE QUrl toUrl(const QString &id) const;
+    // The recorded size of the entry named by the bare identifier or its full URL text;
+    // QSize() when there is none.
+    Q_INVOKABLE QSize size(const QString &id) const;
+    // Erases the entry under the bare identifier, if any.
+    Q_INVOKABLE void remove(const QString &id);
+
+private:
+    ImageBuffer();
+    ~ImageBuffer() override;
+
+    ImageBufferPrivate *d;
+};
+
+#endif

@@ -1,0 +1,37 @@
+#include "nativeutilsmeta.h"
+#include "zorv_native_utils_version.h"
+
+#include <QtQml/qjsengine.h>
+
+NativeUtilsMeta::NativeUtilsMeta()
+{
+    QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
+}
+
+NativeUtilsMeta::~NativeUtilsMeta() = default;
+
+NativeUtilsMeta *NativeUtilsMeta::create(QQmlEngine *, QJSEngine *)
+{
+    return get();
+}
+
+NativeUtilsMeta *NativeUtilsMeta::get()
+{
+    static NativeUtilsMeta instance;
+    return &instance;
+}
+
+int NativeUtilsMeta::majorVersion()
+{
+    return ZORV_NATIVE_UTILS_VERSION_MAJOR;
+}
+
+int NativeUtilsMeta::minorVersion()
+{
+    return ZORV_NATIVE_UTILS_VERSION_MINOR;
+}
+
+int NativeUtilsMeta::revisionVersion()
+{
+    return ZORV_NATIVE_UTILS_VERSION_PATCH;
+}

@@ -1,0 +1,50 @@
+#ifndef WINDOWUTILS_H
+#define WINDOWUTILS_H
+
+#include "zorv_native_utils_export.h"
+
+#include <QtCore/qobject.h>
+#include <QtCore/qurl.h>
+#include <QtQml/qqmlregistration.h>
+
+QT_BEGIN_NAMESPACE
+class QJSEngine;
+class QQmlEngine;
+class QQuickWindow;
+QT_END_NAMESPACE
+Q_MOC_INCLUDE(<QtQuick/qquickwindow.h>)
+
+class WindowUtilsPrivate;
+
+// Operations on Qt Quick windows: capture into the ImageBuffer store, rounded masks.
+// Call on the GUI thread.
+class ZORV_NATIVE_UTILS_EXPORT WindowUtils : public QObject
+{
+    Q_OBJECT
+    QML_SINGLETON
+    QML_ELEMENT
+
+public:
+    // The factory the QML engine calls; ignores both engines and returns get().
+    static WindowUtils *create(QQmlEngine *, QJSEngine *);
+    // The one instance of the process, made on first use; never null.
+    static WindowUtils *get();
+
+    // Grabs the window's contents into ImageBuffer under a fresh identifier (decimal
+    // milliseconds since the epoch, never the same twice) and returns its URL; an empty
+    // URL for a null window. The pixmap keeps every device pixel and the window's device
+    // pixel ratio; the recorded size is the window's size.
+    Q_INVOKABLE QUrl captureImage(QQuickWindow *source);
+    // Sets the window's mask to a rectangle of its current size with corners of the
+    // given radius (truncated). A null window or a radius that is not finite changes
+    // nothing; the mask is not refitted when the window is resized.
+    Q_INVOKABLE void setRadius(QQuickWindow *win, double radius);
+
+private:
+    WindowUtils();
+    ~WindowUtils() override;
+
+    WindowUtilsPrivate *d;
+};
+
+#endif
