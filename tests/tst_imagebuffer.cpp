@@ -1,0 +1,314 @@
+#include "testutils.h"
+
+#include <imagebuffer.h>
+
+#include <QtCore/qelapsedtimer.h>
+#include <QtCore/qregularexpression.h>
+#include <QtGui/qpainter.h>
+#include <QtGui/qpixmap.h>
+#include <QtQml/qqmlcomponent.h>
+#include <QtQml/qqmlengine.h>
+#include <QtQuick/qquickimageprovider.h>
+#include <QtQuick/qquickitem.h>
+#include <QtTest/qtest.h>
+
+#include <memory>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+using namespace TestUtils;
+
+class tst_ImageBuffer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void addReplacesUnderOneIdentifier();
+    void size_data();
+    void size();
+    void remove_data();
+    void remove();
+    void urls();
+    void nullPixmapPointer();
+    void providerServesSharedPixmap();
+    void imageShowsStoredResolution_data();
+    void imageShowsStoredResolution();
+    void unknownIdentifierFails();
+    void providerNeedsImageBufferUse();
+    void enginesShareOneStore();
+    void enginesDestroyedInAnyOrder_data();
+    void enginesDestroyedInAnyOrder();
+    void asynchronousLoadsWhileStoreChanges();
+
+private:
+    QStringList added;
+    QUrl add(const QString &id, const QSize &size, const QPixmap &pixmap);
+};
+
+namespace {
+
+const QString prefix = u"image://native_utils_image/"_s;
+
+QPixmap filled(const QSize &size, const QColor &color)
+{
+    QPixmap pixmap(size);
+    pixmap.fill(color);
+    return pixmap;
+}
+
+} // namespace
+
+QUrl tst_ImageBuffer::add(const QString &id, const QSize &size, const QPixmap &pixmap)
+{
+    added << id;
+    return ImageBuffer::get()->add(id, size, &pixmap);
+}
+
+void tst_ImageBuffer::cleanup()
+{
+    for (const QString &id : std::as_const(added))
+        ImageBuffer::get()->remove(id);
+    added.clear();
+}
+
+void tst_ImageBuffer::addReplacesUnderOneIdentifier()
+{
+    auto engine = engineUsingImageBuffer();
+    const QPixmap second = filled({4, 4}, Qt::blue);
+    const QUrl firstUrl = add(u"a"_s, {2, 2}, filled({2, 2}, Qt::red));
+    const QUrl secondUrl = add(u"a"_s, {4, 4}, second);
+    QCOMPARE(firstUrl, secondUrl);
+    QCOMPARE(ImageBuffer::get()->size(u"a"_s), QSize(4, 4));
+    QCOMPARE(served(*engine, u"a"_s).cacheKey(), second.cacheKey());
+}
+
+void tst_ImageBuffer::size_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QSize>("expected");
+    // Every entry holds a 2 x 2 pixmap, so each row also shows that the recorded size wins.
+    const QSize recorded(7, 9);
+    QTest::newRow("bare identifier") << u"img"_s << u"img"_s << recorded;
+    QTest::newRow("full URL text") << u"img"_s << prefix + u"img"_s << recorded;
+    QTest::newRow("case differs") << u"img"_s << u"IMG"_s << QSize();
+    QTest::newRow("upper-case prefix") << u"img"_s << u"IMAGE://native_utils_image/img"_s << QSize();
+    QTest::newRow("upper-case prefix stored whole") << u"IMAGE://native_utils_image/img"_s
+                                                    << u"IMAGE://native_utils_image/img"_s << recorded;
+    QTest::newRow("exactly the prefix") << QString() << prefix << recorded;
+    QTest::newRow("empty identifier") << QString() << QString() << recorded;
+    QTest::newRow("prefixed identifier, bare") << prefix + u"x"_s << prefix + u"x"_s << QSize();
+    QTest::newRow("prefixed identifier, URL") << prefix + u"x"_s << prefix + prefix + u"x"_s << recorded;
+    QTest::newRow("unknown") << u"img"_s << u"other"_s << QSize();
+}
+
+void tst_ImageBuffer::size()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, query);
+    QFETCH(QSize, expected);
+    QCOMPARE(ImageBuffer::get()->size(query), QSize());
+    add(stored, {7, 9}, filled({2, 2}, Qt::green));
+    QCOMPARE(ImageBuffer::get()->size(query), expected);
+}
+
+void tst_ImageBuffer::remove_data()
+{
+    QTest::addColumn<QString>("removed");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("bare identifier") << u"img"_s << false;
+    QTest::newRow("full URL text") << prefix + u"img"_s << true;
+    QTest::newRow("other identifier") << u"other"_s << true;
+}
+
+void tst_ImageBuffer::remove()
+{
+    QFETCH(QString, removed);
+    QFETCH(bool, kept);
+    ImageBuffer::get()->remove(removed); // on an empty store
+    add(u"img"_s, {3, 3}, filled({3, 3}, Qt::red));
+    ImageBuffer::get()->remove(removed);
+    QCOMPARE(ImageBuffer::get()->size(u"img"_s).isValid(), kept);
+}
+
+void tst_ImageBuffer::urls()
+{
+    ImageBuffer *buffer = ImageBuffer::get();
+    QCOMPARE(buffer->toUrl(u"never-stored._~1"_s).toString(), prefix + u"never-stored._~1"_s);
+    QCOMPARE(buffer->toUrl(QString()).toString(), prefix);
+    QCOMPARE(add(prefix + u"x"_s, {1, 1}, QPixmap()).toString(), prefix + prefix + u"x"_s);
+    QCOMPARE(add(u"7"_s, {1, 1}, QPixmap()), buffer->toUrl(u"7"_s));
+}
+
+void tst_ImageBuffer::nullPixmapPointer()
+{
+    auto engine = engineUsingImageBuffer();
+    added << u"null"_s;
+    QCOMPARE(ImageBuffer::get()->add(u"null"_s, {5, 6}, nullptr), ImageBuffer::get()->toUrl(u"null"_s));
+    QCOMPARE(ImageBuffer::get()->size(u"null"_s), QSize(5, 6));
+    QSize size;
+    QVERIFY(served(*engine, u"null"_s, &size).isNull());
+    QCOMPARE(size, QSize(5, 6));
+}
+
+void tst_ImageBuffer::providerServesSharedPixmap()
+{
+    auto engine = engineUsingImageBuffer();
+    QQuickImageProvider *imageProvider = provider(*engine);
+    QVERIFY(imageProvider);
+    QCOMPARE(imageProvider->imageType(), QQmlImageProviderBase::Pixmap);
+    QVERIFY(!(imageProvider->flags() & QQmlImageProviderBase::ForceAsynchronousImageLoading));
+
+    const QPixmap stored = filled({8, 6}, Qt::darkCyan);
+    add(u"p"_s, {80, 60}, stored);
+    QSize size;
+    const QPixmap pixmap = imageProvider->requestPixmap(u"p"_s, &size, QSize(1, 1));
+    QCOMPARE(pixmap.cacheKey(), stored.cacheKey()); // no pixel copied
+    QCOMPARE(pixmap.size(), QSize(8, 6));           // the requested size is ignored
+    QCOMPARE(size, QSize(80, 60));                  // the recorded size is reported
+
+    QVERIFY(imageProvider->requestPixmap(prefix + u"p"_s, &size, {}).isNull());
+    QCOMPARE(size, QSize());
+    QVERIFY(imageProvider->requestPixmap(u"unknown"_s, &size, {}).isNull());
+    QCOMPARE(size, QSize());
+    QCOMPARE(imageProvider->requestPixmap(u"p"_s, nullptr, {}).cacheKey(), stored.cacheKey());
+}
+
+void tst_ImageBuffer::imageShowsStoredResolution_data()
+{
+    QTest::addColumn<QByteArray>("extra");
+    QTest::newRow("no source size") << QByteArray();
+    QTest::newRow("smaller source size") << QByteArray("sourceSize: Qt.size(4, 3)");
+    QTest::newRow("larger source size") << QByteArray("sourceSize: Qt.size(400, 300)");
+}
+
+void tst_ImageBuffer::imageShowsStoredResolution()
+{
+    QFETCH(QByteArray, extra);
+    auto engine = engineUsingImageBuffer();
+    const QUrl url = add(u"shown"_s, {40, 30}, filled({40, 30}, Qt::magenta));
+    auto image = loadImage(*engine, url, extra);
+    QVERIFY(image);
+    QCOMPARE(image->property("status").toInt(), imageReady);
+    QCOMPARE(qobject_cast<QQuickItem *>(image.get())->implicitWidth(), 40.0);
+    QCOMPARE(qobject_cast<QQuickItem *>(image.get())->implicitHeight(), 30.0);
+}
+
+void tst_ImageBuffer::unknownIdentifierFails()
+{
+    auto engine = engineUsingImageBuffer();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"image://native_utils_image/unknown"_s));
+    auto image = loadImage(*engine, ImageBuffer::get()->toUrl(u"unknown"_s));
+    QVERIFY(image);
+    QCOMPARE(image->property("status").toInt(), imageError);
+}
+
+void tst_ImageBuffer::providerNeedsImageBufferUse()
+{
+    const QUrl url = add(u"late"_s, {2, 2}, filled({2, 2}, Qt::red));
+    QQmlEngine engine;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"image://native_utils_image/late"_s));
+    auto image = loadImage(engine, url);
+    QVERIFY(image);
+    QCOMPARE(image->property("status").toInt(), imageError);
+
+    QVERIFY(createFromQml(engine, "QtObject { Component.onCompleted: ImageBuffer.init() }"));
+    image = loadImage(engine, url);
+    QVERIFY(image);
+    QCOMPARE(image->property("status").toInt(), imageReady);
+}
+
+void tst_ImageBuffer::enginesShareOneStore()
+{
+    auto first = engineUsingImageBuffer();
+    auto second = engineUsingImageBuffer();
+    const QPixmap stored = filled({3, 3}, Qt::yellow);
+    const QUrl url = add(u"shared"_s, {3, 3}, stored);
+    for (QQmlEngine *engine : {first.get(), second.get()}) {
+        QCOMPARE(served(*engine, u"shared"_s).cacheKey(), stored.cacheKey());
+        auto image = loadImage(*engine, url);
+        QVERIFY(image);
+        QCOMPARE(image->property("status").toInt(), imageReady);
+    }
+    ImageBuffer::get()->remove(u"shared"_s);
+    for (QQmlEngine *engine : {first.get(), second.get()}) {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"image://native_utils_image/shared"_s));
+        auto image = loadImage(*engine, url);
+        QVERIFY(image);
+        QCOMPARE(image->property("status").toInt(), imageError);
+    }
+}
+
+void tst_ImageBuffer::enginesDestroyedInAnyOrder_data()
+{
+    QTest::addColumn<bool>("reverse");
+    QTest::newRow("creation order") << false;
+    QTest::newRow("reverse order") << true;
+}
+
+void tst_ImageBuffer::enginesDestroyedInAnyOrder()
+{
+    QFETCH(bool, reverse);
+    std::vector<std::unique_ptr<QQmlEngine>> engines;
+    for (int i = 0; i < 3; ++i)
+        engines.push_back(engineUsingImageBuffer());
+    const QPixmap stored = filled({2, 2}, Qt::black);
+    add(u"kept"_s, {2, 2}, stored);
+    if (reverse)
+        std::reverse(engines.begin(), engines.end());
+    while (!engines.empty()) {
+        engines.erase(engines.begin());
+        for (const auto &engine : engines)
+            QCOMPARE(served(*engine, u"kept"_s).cacheKey(), stored.cacheKey());
+    }
+
+    ImageBuffer *buffer = ImageBuffer::get();
+    QCOMPARE(buffer->size(u"kept"_s), QSize(2, 2));
+    add(u"after"_s, {1, 1}, stored);
+    QCOMPARE(buffer->size(u"after"_s), QSize(1, 1));
+    QCOMPARE(served(*engineUsingImageBuffer(), u"after"_s).cacheKey(), stored.cacheKey());
+}
+
+void tst_ImageBuffer::asynchronousLoadsWhileStoreChanges()
+{
+    auto engine = engineUsingImageBuffer();
+    auto view = createFromQml(*engine, R"(
+        Item {
+            property int generation: 0
+            property int finished: 0
+            Repeater {
+                model: 16
+                Image {
+                    asynchronous: true
+                    cache: false
+                    source: "image://native_utils_image/async" + ((index + generation) % 4) + "?" + generation
+                    onStatusChanged: if (status === Image.Ready || status === Image.Error) ++finished
+                }
+            }
+        })");
+    QVERIFY(view);
+    // Unknown identifiers fail with a warning each; this test is about the threads.
+    QTest::failOnWarning(QRegularExpression(u"^(?!.*native_utils_image).*$"_s));
+    for (int i = 0; i < 4; ++i)
+        added << u"async%1"_s.arg(i);
+
+    QElapsedTimer timer;
+    timer.start();
+    int round = 0;
+    while (timer.elapsed() < 2000) {
+        const QString id = u"async%1"_s.arg(round % 4);
+        if (round % 3 == 2) {
+            ImageBuffer::get()->remove(id);
+        } else {
+            const QPixmap pixmap = filled({64, 64}, QColor::fromHsv(round % 360, 200, 200));
+            ImageBuffer::get()->add(id, pixmap.size(), &pixmap);
+        }
+        view->setProperty("generation", ++round);
+        QTest::qWait(1);
+    }
+    QVERIFY(view->property("finished").toInt() > 0);
+}
+
+QTEST_MAIN(tst_ImageBuffer)
+#include "tst_imagebuffer.moc"

@@ -1,0 +1,235 @@
+#include "testutils.h"
+
+#include <imagebuffer.h>
+#include <windowutils.h>
+
+#include <QtCore/qdatetime.h>
+#include <QtCore/qregularexpression.h>
+#include <QtGui/qregion.h>
+#include <QtQuick/qquickitem.h>
+#include <QtQuick/qquickview.h>
+#include <QtTest/qtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+using namespace TestUtils;
+
+// Runs at every device pixel ratio: CTest runs it once more with QT_SCALE_FACTOR=2.
+class tst_WindowUtils : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void captureBeforeAnyEngineResolvesLater();
+    void captureNullWindow();
+    void captureKeepsWholeWindow();
+    void capturesInOneMillisecondKeepBoth();
+    void captureShownByImage();
+    void mask_data();
+    void mask();
+    void maskKeepsSizeOfCall();
+    void maskUnchanged_data();
+    void maskUnchanged();
+};
+
+namespace {
+
+const QRegularExpression captureUrl(u"^image://native_utils_image/(\\d{13})$"_s);
+
+// A window whose four quadrants are red, green, blue and yellow, shown and rendered.
+std::unique_ptr<QQuickView> quadrantWindow(const QSize &size, const QByteArray &tint = "white")
+{
+    auto view = std::make_unique<QQuickView>();
+    view->setResizeMode(QQuickView::SizeRootObjectToView);
+    QQmlComponent component(view->engine());
+    component.setData("import QtQuick\nGrid { columns: 2\n"
+                      "Repeater { model: ['red', 'lime', 'blue', '" + tint + "']\n"
+                      "Rectangle { width: parent.width / 2; height: parent.height / 2; color: modelData } } }",
+                      QUrl());
+    view->setContent(QUrl(), &component, component.create());
+    view->resize(size);
+    view->show();
+    if (!QTest::qWaitForWindowExposed(view.get()))
+        return {};
+    return view;
+}
+
+QString idOf(const QUrl &url)
+{
+    return captureUrl.match(url.toString()).captured(1);
+}
+
+// The region of two bands and four corner ellipses, as the mask is defined.
+QRegion roundedRect(int width, int height, int r, int d)
+{
+    QRegion region;
+    region += QRect(QPoint(r, 0), QPoint(width - 1 - r, height - 1));
+    region += QRect(QPoint(0, r), QPoint(width - 1, height - 1 - r));
+    if (d > 0) {
+        for (const QPoint corner : {QPoint(0, 0), QPoint(width - d, 0), QPoint(width - d, height - d),
+                                    QPoint(0, height - d)})
+            region += QRegion(QRect(corner, QSize(d, d)), QRegion::Ellipse);
+    }
+    return region;
+}
+
+} // namespace
+
+void tst_WindowUtils::captureBeforeAnyEngineResolvesLater()
+{
+    auto view = quadrantWindow({60, 40});
+    QVERIFY(view);
+    const QUrl url = WindowUtils::get()->captureImage(view.get());
+    QVERIFY2(captureUrl.match(url.toString()).hasMatch(), qPrintable(url.toString()));
+
+    auto engine = engineUsingImageBuffer();
+    auto image = loadImage(*engine, url);
+    QVERIFY(image);
+    QCOMPARE(image->property("status").toInt(), imageReady);
+    ImageBuffer::get()->remove(idOf(url));
+}
+
+void tst_WindowUtils::captureNullWindow()
+{
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    QVERIFY(WindowUtils::get()->captureImage(nullptr).isEmpty());
+    const qint64 after = QDateTime::currentMSecsSinceEpoch();
+    for (qint64 ms = before; ms <= after + 1; ++ms)
+        QVERIFY(!ImageBuffer::get()->size(QString::number(ms)).isValid());
+}
+
+void tst_WindowUtils::captureKeepsWholeWindow()
+{
+    auto view = quadrantWindow({300, 200});
+    QVERIFY(view);
+    const qreal dpr = view->devicePixelRatio();
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    const QUrl url = WindowUtils::get()->captureImage(view.get());
+    const QString id = idOf(url);
+    QVERIFY2(!id.isEmpty(), qPrintable(url.toString()));
+    QVERIFY(id.toLongLong() >= before);
+    QCOMPARE(ImageBuffer::get()->size(id), QSize(300, 200));
+
+    auto engine = engineUsingImageBuffer();
+    QSize reported;
+    const QPixmap capture = served(*engine, id, &reported);
+    QCOMPARE(reported, QSize(300, 200));
+    QCOMPARE(capture.devicePixelRatio(), dpr);
+    QCOMPARE(capture.size(), QSize(300, 200) * dpr);
+    QCOMPARE(capture.deviceIndependentSize(), QSizeF(300, 200));
+
+    // All four quadrants, sampled at their centres in device pixels.
+    const QImage pixels = capture.toImage();
+    const auto at = [&](int x, int y) { return pixels.pixelColor(QPoint(x, y) * dpr); };
+    QCOMPARE(at(75, 50), QColor(Qt::red));
+    QCOMPARE(at(225, 50), QColor(Qt::green));
+    QCOMPARE(at(75, 150), QColor(Qt::blue));
+    QCOMPARE(at(225, 150), QColor(Qt::white));
+    ImageBuffer::get()->remove(id);
+}
+
+void tst_WindowUtils::capturesInOneMillisecondKeepBoth()
+{
+    auto first = quadrantWindow({40, 40}, "white");
+    auto second = quadrantWindow({40, 40}, "black");
+    QVERIFY(first && second);
+    QUrl urls[2];
+    for (int round = 0; round < 5; ++round) { // several rounds, so some fall in one millisecond
+        urls[0] = WindowUtils::get()->captureImage(first.get());
+        urls[1] = WindowUtils::get()->captureImage(second.get());
+        QVERIFY(urls[0] != urls[1]);
+        QVERIFY(idOf(urls[1]).toLongLong() > idOf(urls[0]).toLongLong());
+        auto engine = engineUsingImageBuffer();
+        const qreal dpr = first->devicePixelRatio();
+        QCOMPARE(served(*engine, idOf(urls[0])).toImage().pixelColor(QPoint(30, 30) * dpr), QColor(Qt::white));
+        QCOMPARE(served(*engine, idOf(urls[1])).toImage().pixelColor(QPoint(30, 30) * dpr), QColor(Qt::black));
+        for (const QUrl &url : urls)
+            ImageBuffer::get()->remove(idOf(url));
+    }
+}
+
+void tst_WindowUtils::captureShownByImage()
+{
+    auto view = quadrantWindow({120, 80});
+    QVERIFY(view);
+    auto engine = engineUsingImageBuffer();
+    const QUrl url = WindowUtils::get()->captureImage(view.get());
+    auto image = loadImage(*engine, url);
+    QVERIFY(image);
+    QCOMPARE(image->property("status").toInt(), imageReady);
+    // At every device pixel ratio the Image takes the recorded size, the window's, and
+    // keeps every device pixel of the capture, which sourceSize reports.
+    auto *item = qobject_cast<QQuickItem *>(image.get());
+    QCOMPARE(item->implicitWidth(), 120.0);
+    QCOMPARE(item->implicitHeight(), 80.0);
+    QCOMPARE(image->property("sourceSize").toSize(), QSize(120, 80) * view->devicePixelRatio());
+    ImageBuffer::get()->remove(idOf(url));
+}
+
+void tst_WindowUtils::mask_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<double>("radius");
+    QTest::addColumn<QRegion>("expected");
+    const int bigNegative = std::numeric_limits<int>::min() / 2;
+
+    QTest::newRow("radius 0 is the rectangle") << QSize(400, 300) << 0.0 << QRegion(0, 0, 400, 300);
+    QTest::newRow("radius below 1") << QSize(400, 300) << 0.75 << QRegion(0, 0, 400, 300);
+    QTest::newRow("radius above -1") << QSize(400, 300) << -0.75 << QRegion(0, 0, 400, 300);
+    QTest::newRow("radius 10") << QSize(400, 300) << 10.0 << roundedRect(400, 300, 10, 20);
+    QTest::newRow("radius 7.5 truncates r and 2r apart") << QSize(400, 300) << 7.5 << roundedRect(400, 300, 7, 15);
+    QTest::newRow("radius -5 reaches past the edges") << QSize(40, 30) << -5.0
+        << (QRegion(-5, 0, 50, 30) + QRegion(0, -5, 40, 40));
+    QTest::newRow("radius 50 on 100 x 100 is a circle") << QSize(100, 100) << 50.0
+        << QRegion(0, 0, 100, 100, QRegion::Ellipse);
+    QTest::newRow("2r beyond the height") << QSize(400, 200) << 120.0 << roundedRect(400, 200, 120, 240);
+    QTest::newRow("2r beyond the width") << QSize(100, 300) << 60.0 << roundedRect(100, 300, 60, 120);
+    QTest::newRow("below the int range is clamped") << QSize(40, 30) << -1e300
+        << roundedRect(40, 30, bigNegative, 2 * bigNegative);
+    QTest::newRow("twice the radius below int is clamped") << QSize(40, 30) << -1.5e9
+        << roundedRect(40, 30, bigNegative, 2 * bigNegative);
+}
+
+void tst_WindowUtils::mask()
+{
+    QFETCH(QSize, size);
+    QFETCH(double, radius);
+    QFETCH(QRegion, expected);
+    QQuickWindow window;
+    window.resize(size);
+    WindowUtils::get()->setRadius(&window, radius);
+    QCOMPARE(window.mask(), expected);
+}
+
+void tst_WindowUtils::maskKeepsSizeOfCall()
+{
+    QQuickWindow window;
+    window.resize(200, 100);
+    WindowUtils::get()->setRadius(&window, 10);
+    window.resize(300, 300);
+    QCOMPARE(window.mask(), roundedRect(200, 100, 10, 20));
+}
+
+void tst_WindowUtils::maskUnchanged_data()
+{
+    QTest::addColumn<double>("radius");
+    QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("+infinity") << std::numeric_limits<double>::infinity();
+    QTest::newRow("-infinity") << -std::numeric_limits<double>::infinity();
+}
+
+void tst_WindowUtils::maskUnchanged()
+{
+    QFETCH(double, radius);
+    QQuickWindow window;
+    window.resize(200, 100);
+    WindowUtils::get()->setRadius(&window, 10);
+    WindowUtils::get()->setRadius(&window, radius);
+    QCOMPARE(window.mask(), roundedRect(200, 100, 10, 20));
+    WindowUtils::get()->setRadius(nullptr, 10); // nothing to mask, nothing happens
+}
+
+QTEST_MAIN(tst_WindowUtils)
+#include "tst_windowutils.moc"

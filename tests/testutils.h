@@ -1,0 +1,60 @@
+#ifndef TESTUTILS_H
+#define TESTUTILS_H
+
+#include <QtQml/qqmlcomponent.h>
+#include <QtQml/qqmlengine.h>
+#include <QtQuick/qquickimageprovider.h>
+#include <QtTest/qtest.h>
+
+#include <memory>
+
+namespace TestUtils {
+
+// Creates an object from a document body that has QtQuick and the module imported.
+inline std::unique_ptr<QObject> createFromQml(QQmlEngine &engine, const QByteArray &body)
+{
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport zorv_native_utils\n" + body, QUrl());
+    std::unique_ptr<QObject> object(component.create());
+    if (!object)
+        qWarning() << component.errors();
+    return object;
+}
+
+// An engine whose document used ImageBuffer, so it resolves the image URLs.
+inline std::unique_ptr<QQmlEngine> engineUsingImageBuffer()
+{
+    auto engine = std::make_unique<QQmlEngine>();
+    createFromQml(*engine, "QtObject { Component.onCompleted: ImageBuffer.init() }");
+    return engine;
+}
+
+// The image provider that ImageBuffer installed on the engine, or null.
+inline QQuickImageProvider *provider(QQmlEngine &engine)
+{
+    return dynamic_cast<QQuickImageProvider *>(engine.imageProvider(QStringLiteral("native_utils_image")));
+}
+
+// The pixmap the engine's provider serves for id.
+inline QPixmap served(QQmlEngine &engine, const QString &id, QSize *size = nullptr)
+{
+    QSize ignored;
+    return provider(engine)->requestPixmap(id, size ? size : &ignored, {});
+}
+
+constexpr int imageReady = 1;
+constexpr int imageLoading = 2;
+constexpr int imageError = 3;
+
+// Loads url into an Image of a fresh document and waits until it has loaded or failed.
+inline std::unique_ptr<QObject> loadImage(QQmlEngine &engine, const QUrl &url, const QByteArray &extra = {})
+{
+    auto image = createFromQml(engine, "Image { cache: false; source: \"" + url.toEncoded() + "\"; " + extra + " }");
+    if (image && !QTest::qWaitFor([&] { return image->property("status").toInt() != imageLoading; }))
+        return {};
+    return image;
+}
+
+} // namespace TestUtils
+
+#endif
