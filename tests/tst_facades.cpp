@@ -6,6 +6,7 @@
 #include <macwindows.h>
 
 #include <QtCore/qmetaobject.h>
+#include <QtCore/qregularexpression.h>
 #include <QtQml/qqmlengine.h>
 #include <QtTest/qtest.h>
 
@@ -154,6 +155,8 @@ void tst_Facades::qmlFindsTypeWithoutInstance()
 {
     QFETCH(QByteArray, name);
     QQmlEngine engine;
+    // The engine's own report of a singleton factory that gives null.
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(u"\"%1\" is not available"_s.arg(QLatin1String(name))));
     auto object = TestUtils::createFromQml(engine, "QtObject { property var facade: " + name + " }");
     QVERIFY(object);
     QVERIFY(qmlTypeId("zorv_native_utils", 1, 0, name) >= 0);

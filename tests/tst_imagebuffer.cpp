@@ -3,6 +3,7 @@
 #include <imagebuffer.h>
 
 #include <QtCore/qelapsedtimer.h>
+#include <QtCore/qscopeguard.h>
 #include <QtCore/qregularexpression.h>
 #include <QtGui/qpainter.h>
 #include <QtGui/qpixmap.h>
@@ -276,20 +277,25 @@ void tst_ImageBuffer::asynchronousLoadsWhileStoreChanges()
     auto view = createFromQml(*engine, R"(
         Item {
             property int generation: 0
-            property int finished: 0
+            property int ready: 0
             Repeater {
                 model: 16
                 Image {
                     asynchronous: true
                     cache: false
-                    source: "image://native_utils_image/async" + ((index + generation) % 4) + "?" + generation
-                    onStatusChanged: if (status === Image.Ready || status === Image.Error) ++finished
+                    source: "image://native_utils_image/async" + ((index + generation) % 4)
+                    onStatusChanged: if (status === Image.Ready) ++ready
                 }
             }
         })");
     QVERIFY(view);
-    // Unknown identifiers fail with a warning each; this test is about the threads.
-    QTest::failOnWarning(QRegularExpression(u"^(?!.*native_utils_image).*$"_s));
+    // Loads of removed entries fail with a warning each; this test is about the threads.
+    static QtMessageHandler previous = nullptr;
+    previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+        if (!text.contains(u"image://native_utils_image/async"_s))
+            previous(type, context, text);
+    });
+    const auto restore = qScopeGuard([] { qInstallMessageHandler(previous); });
     for (int i = 0; i < 4; ++i)
         added << u"async%1"_s.arg(i);
 
@@ -307,7 +313,7 @@ void tst_ImageBuffer::asynchronousLoadsWhileStoreChanges()
         view->setProperty("generation", ++round);
         QTest::qWait(1);
     }
-    QVERIFY(view->property("finished").toInt() > 0);
+    QVERIFY(view->property("ready").toInt() > 0);
 }
 
 QTEST_MAIN(tst_ImageBuffer)

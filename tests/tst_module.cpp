@@ -9,11 +9,14 @@
 #include <QtCore/qdir.h>
 #include <QtCore/qfile.h>
 #include <QtCore/qmetaobject.h>
+#include <QtCore/qregularexpression.h>
 #include <QtQml/qqmlcomponent.h>
 #include <QtQml/qqmlengine.h>
 #include <QtTest/qtest.h>
 
 #include <memory>
+
+using namespace Qt::StringLiterals;
 
 class tst_Module : public QObject
 {
@@ -100,6 +103,8 @@ void tst_Module::typesResolveAsSingletons()
     QVERIFY2(component.errorString().contains(QLatin1String("not creatable")),
              qPrintable(component.errorString()));
 
+    if (!hasInstance) // the engine's own report of a factory that gives null
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(u"\"%1\" is not available"_s.arg(QLatin1String(name))));
     QCOMPARE(engineSingleton(engine, name) != nullptr, hasInstance);
 }
 
