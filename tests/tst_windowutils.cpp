@@ -156,14 +156,15 @@ void tst_WindowUtils::captureShownByImage()
     QVERIFY(view);
     auto engine = engineUsingImageBuffer();
     const QUrl url = WindowUtils::get()->captureImage(view.get());
-    auto image = loadImage(*engine, url);
+    // Sized by the recorded size, the Image shows the window's size with every device pixel
+    // (sourceSize). Its implicit size is Qt's choice: the reported size on Qt 6.4, the
+    // pixmap's device pixels on later versions.
+    auto image = loadImage(*engine, url, "width: ImageBuffer.size(source).width; "
+                                         "height: ImageBuffer.size(source).height");
     QVERIFY(image);
     QCOMPARE(image->property("status").toInt(), imageReady);
-    // At every device pixel ratio the Image takes the recorded size, the window's, and
-    // keeps every device pixel of the capture, which sourceSize reports.
     auto *item = qobject_cast<QQuickItem *>(image.get());
-    QCOMPARE(item->implicitWidth(), 120.0);
-    QCOMPARE(item->implicitHeight(), 80.0);
+    QCOMPARE(item->size(), QSizeF(120, 80));
     QCOMPARE(image->property("sourceSize").toSize(), QSize(120, 80) * view->devicePixelRatio());
     ImageBuffer::get()->remove(idOf(url));
 }
