@@ -1,3 +1,4 @@
+import QtQml.Models
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -67,25 +68,26 @@ ApplicationWindow {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 delegate: Column {
+                    id: thumb
                     spacing: 4
                     required property string url
                     required property string id
                     required property int index
                     Image {
-                        source: parent.url
+                        source: thumb.url
                         width: 180
                         height: 120
                         fillMode: Image.PreserveAspectFit
                         Rectangle { anchors.fill: parent; color: "transparent"; border.color: "white" }
                     }
                     Label {
-                        readonly property size stored: ImageBuffer.size(parent.id)
+                        readonly property var stored: ImageBuffer.size(thumb.id)
                         text: stored.width + " × " + stored.height
                         color: "white"
                     }
                     Button {
                         text: "Remove"
-                        onClicked: { ImageBuffer.remove(parent.id); captures.remove(parent.index) }
+                        onClicked: { ImageBuffer.remove(thumb.id); thumb.ListView.view.model.remove(thumb.index) }
                     }
                 }
             }

@@ -1,4 +1,5 @@
 // Run by the qml runtime against the installed module: exits 0 when all checks hold.
+import QtQml
 import QtQuick
 import zorv_native_utils
 
