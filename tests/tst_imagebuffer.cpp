@@ -37,6 +37,7 @@ private slots:
     void imageShowsStoredResolution();
     void unknownIdentifierFails();
     void providerNeedsImageBufferUse();
+    void createTwiceOnOneEngine();
     void enginesShareOneStore();
     void enginesDestroyedInAnyOrder_data();
     void enginesDestroyedInAnyOrder();
@@ -218,6 +219,17 @@ void tst_ImageBuffer::providerNeedsImageBufferUse()
     image = loadImage(engine, url);
     QVERIFY(image);
     QCOMPARE(image->property("status").toInt(), imageReady);
+}
+
+void tst_ImageBuffer::createTwiceOnOneEngine()
+{
+    QTest::failOnWarning(QRegularExpression(u".*"_s));
+    QQmlEngine engine;
+    QCOMPARE(ImageBuffer::create(&engine, &engine), ImageBuffer::get());
+    QCOMPARE(ImageBuffer::create(&engine, &engine), ImageBuffer::get());
+    const QPixmap stored = filled({2, 2}, Qt::cyan);
+    add(u"twice"_s, {2, 2}, stored);
+    QCOMPARE(served(engine, u"twice"_s).cacheKey(), stored.cacheKey());
 }
 
 void tst_ImageBuffer::enginesShareOneStore()
