@@ -4,6 +4,8 @@
 #include <QtCore/qjsonarray.h>
 #include <QtCore/qjsonobject.h>
 #include <QtCore/qlibrary.h>
+#include <QtCore/qlibraryinfo.h>
+#include <QtCore/qversionnumber.h>
 #include <QtCore/qplugin.h>
 #include <QtCore/qpluginloader.h>
 #include <QtCore/qpointer.h>
@@ -52,6 +54,10 @@ void tst_Plugin::rawMetaData()
     QCOMPARE(bytes[0], header.version);
     QCOMPARE(bytes[1], uchar(QT_VERSION_MAJOR));
     QCOMPARE(bytes[2], uchar(QT_VERSION_MINOR));
+    // ... which is also the Qt this test runs against.
+    const QVersionNumber running = QLibraryInfo::version();
+    QCOMPARE(QVersionNumber(bytes[1], bytes[2]), QVersionNumber(running.majorVersion(), running.minorVersion()));
+    qInfo("plugin built against Qt %d.%d", bytes[1], bytes[2]);
     QCOMPARE(bytes[3], header.plugin_arch_requirements);
 
     const QByteArray cbor = QByteArray("\xBF\x02\x78\x2E", 4)
