@@ -10,11 +10,12 @@
 
 namespace TestUtils {
 
-// Creates an object from a document body that has QtQuick and the module imported.
-inline std::unique_ptr<QObject> createFromQml(QQmlEngine &engine, const QByteArray &body)
+// Creates an object from a document body under the given imports (QtQuick and the module).
+inline std::unique_ptr<QObject> createFromQml(QQmlEngine &engine, const QByteArray &body,
+                                              const QByteArray &imports = "import QtQuick\nimport zorv_native_utils\n")
 {
     QQmlComponent component(&engine);
-    component.setData("import QtQuick\nimport zorv_native_utils\n" + body, QUrl());
+    component.setData(imports + body, QUrl());
     std::unique_ptr<QObject> object(component.create());
     if (!object)
         qWarning() << component.errors();

@@ -1,3 +1,5 @@
+#include "testutils.h"
+
 #include <imagebuffer.h>
 #include <macmouse.h>
 #include <macscreens.h>
@@ -40,14 +42,11 @@ namespace {
 
 constexpr char uri[] = "zorv_native_utils";
 
+// Versioned imports: this process links the library, so the registered module resolves
+// without the qmldir on the import path.
 std::unique_ptr<QObject> createFromQml(QQmlEngine &engine, const QByteArray &body)
 {
-    QQmlComponent component(&engine);
-    component.setData("import QtQml 2.15\nimport zorv_native_utils 1.0\n" + body, QUrl());
-    std::unique_ptr<QObject> object(component.create());
-    if (!object)
-        qWarning() << component.errors();
-    return object;
+    return TestUtils::createFromQml(engine, body, "import QtQml 2.15\nimport zorv_native_utils 1.0\n");
 }
 
 QObject *engineSingleton(QQmlEngine &engine, const char *name)
