@@ -19,7 +19,7 @@ QPixmap grab(QQuickWindow *window)
 {
     const qreal dpr = window->devicePixelRatio();
     QPixmap pixmap = QPixmap::fromImage(window->grabWindow());
-    // Only a grab larger than the window is cropped: a copy costs three times the grab.
+    // Only a grab larger than the window is cropped: a deep copy costs many times the grab.
     const QSize device = (QSizeF(window->size()) * dpr).toSize();
     if (pixmap.width() > device.width() || pixmap.height() > device.height())
         pixmap = pixmap.copy(QRect(QPoint(), device));
