@@ -94,8 +94,10 @@ QUrl WindowUtils::captureImage(QQuickWindow *source)
         return emptyUrl;
     // The full-size grab is gone by the time the store is touched; only the capture lives on.
     QPixmap capture = grab(source);
+    // A failed grab is recorded at its own size, 0 x 0, so the entry does not claim a window.
+    const QSize size = capture.isNull() ? QSize(0, 0) : source->size();
     const QString id = QString::number(d->nextCaptureId());
-    return ImageBuffer::get()->add(id, source->size(), &capture);
+    return ImageBuffer::get()->add(id, size, &capture);
 }
 
 void WindowUtils::setRadius(QQuickWindow *win, double radius)

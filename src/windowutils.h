@@ -33,7 +33,7 @@ public:
     // Grabs the window's contents into ImageBuffer under a fresh identifier (decimal
     // milliseconds since the epoch, never the same twice) and returns its URL; an empty
     // URL for a null window. The pixmap keeps every device pixel and the window's device
-    // pixel ratio; the recorded size is the window's size.
+    // pixel ratio; the recorded size is the window's size (0 x 0 when the grab fails).
     Q_INVOKABLE QUrl captureImage(QQuickWindow *source);
     // Sets the window's mask to a rectangle of its current size with corners of the
     // given radius (truncated). A null window or a radius that is not finite changes
