@@ -5,7 +5,6 @@
 #include <QtCore/qelapsedtimer.h>
 #include <QtCore/qscopeguard.h>
 #include <QtCore/qregularexpression.h>
-#include <QtGui/qpainter.h>
 #include <QtGui/qpixmap.h>
 #include <QtQml/qqmlcomponent.h>
 #include <QtQml/qqmlengine.h>

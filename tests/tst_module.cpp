@@ -1,10 +1,6 @@
 #include "testutils.h"
 
 #include <imagebuffer.h>
-#include <macmouse.h>
-#include <macscreens.h>
-#include <macspaces.h>
-#include <macwindows.h>
 #include <nativeutilsmeta.h>
 #include <windowutils.h>
 

@@ -10,7 +10,6 @@
 #include <QtQuick/qquickview.h>
 #include <QtTest/qtest.h>
 
-#include <cmath>
 #include <limits>
 
 using namespace Qt::StringLiterals;

@@ -65,8 +65,8 @@ int main(int argc, char *argv[])
         return app.exec();
 
     // Two captures fill the strip; the third, of the window showing them, is the snapshot.
+    int frames = 0;
     QObject::connect(window, &QQuickWindow::frameSwapped, &app, [&] {
-        static int frames = 0;
         if (++frames == 1) {
             QMetaObject::invokeMethod(window, "captureIntoStrip");
             QMetaObject::invokeMethod(window, "captureIntoStrip");
