@@ -38,6 +38,10 @@ int main(int argc, char *argv[])
     const QStringList args = app.arguments();
     const QSize size(args.value(1, QStringLiteral("1920")).toInt(), args.value(2, QStringLiteral("1080")).toInt());
     const int rounds = args.value(3, QStringLiteral("200")).toInt();
+    if (size.isEmpty() || rounds < 1) {
+        std::fprintf(stderr, "usage: bench_capture [width height [rounds]], each at least 1\n");
+        return 2;
+    }
 
     QQuickView view;
     QQmlComponent component(view.engine());

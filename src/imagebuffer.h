@@ -36,6 +36,11 @@ public:
 
     // Stores the pixmap (a shared copy; a null pointer stores a null pixmap) with the
     // recorded size under the exact identifier, replacing any entry; returns toUrl(id).
+    // The identifier goes into the URL unescaped and the engine decodes the URL's path, so
+    // only identifiers of letters, digits and "-._~" (captures' among them) surely come back
+    // to the provider: "%", spaces, "?" and "#" may not. An Image with cache: true keeps
+    // showing a replaced entry's old pixmap (Qt caches by URL): use a new identifier, or
+    // cache: false.
     QUrl add(const QString &id, const QSize &size, const QPixmap *pixmap);
 
     // Does nothing; calling it from QML makes the engine install the image provider.

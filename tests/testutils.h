@@ -48,14 +48,30 @@ constexpr int imageLoading = 2;
 constexpr int imageError = 3;
 
 // Loads url into an Image of a fresh document and waits until it has loaded or failed.
+// Check the outcome with VERIFY_IMAGE_STATUS, whose failure message tells what happened.
 inline std::unique_ptr<QObject> loadImage(QQmlEngine &engine, const QUrl &url, const QByteArray &extra = {})
 {
     auto image = createFromQml(engine, "Image { cache: false; source: \"" + url.toEncoded() + "\"; " + extra + " }");
-    if (image && !QTest::qWaitFor([&] { return image->property("status").toInt() != imageLoading; }))
-        return {};
+    if (image)
+        (void)QTest::qWaitFor([&] { return image->property("status").toInt() != imageLoading; }); // the caller checks the status
     return image;
 }
 
+// What became of an Image, for failure messages: its source and status.
+inline QByteArray imageState(const QObject *image)
+{
+    if (!image)
+        return "the Image's document did not load";
+    static const char *const names[] = {"Null", "Ready", "Loading", "Error"};
+    const int status = image->property("status").toInt();
+    return "Image " + image->property("source").toUrl().toEncoded() + " has status "
+        + (status >= 0 && status < 4 ? names[status] : "unknown");
+}
+
 } // namespace TestUtils
+
+// Verifies that the Image from loadImage ended with the expected status.
+#define VERIFY_IMAGE_STATUS(image, expected) \
+    QVERIFY2((image) && (image)->property("status").toInt() == (expected), TestUtils::imageState((image).get()).constData())
 
 #endif

@@ -12,7 +12,9 @@
 #include <QtQuick/qquickitem.h>
 #include <QtTest/qtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -41,6 +43,7 @@ private slots:
     void enginesDestroyedInAnyOrder_data();
     void enginesDestroyedInAnyOrder();
     void asynchronousLoadsWhileStoreChanges();
+    void readerThreadWhileStoreChanges();
 
 private:
     QStringList added;
@@ -190,8 +193,7 @@ void tst_ImageBuffer::imageShowsStoredResolution()
     auto engine = engineUsingImageBuffer();
     const QUrl url = add(u"shown"_s, {40, 30}, filled({40, 30}, Qt::magenta));
     auto image = loadImage(*engine, url, extra);
-    QVERIFY(image);
-    QCOMPARE(image->property("status").toInt(), imageReady);
+    VERIFY_IMAGE_STATUS(image, imageReady);
     QCOMPARE(qobject_cast<QQuickItem *>(image.get())->implicitWidth(), 40.0);
     QCOMPARE(qobject_cast<QQuickItem *>(image.get())->implicitHeight(), 30.0);
 }
@@ -201,8 +203,7 @@ void tst_ImageBuffer::unknownIdentifierFails()
     auto engine = engineUsingImageBuffer();
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"image://native_utils_image/unknown"_s));
     auto image = loadImage(*engine, ImageBuffer::get()->toUrl(u"unknown"_s));
-    QVERIFY(image);
-    QCOMPARE(image->property("status").toInt(), imageError);
+    VERIFY_IMAGE_STATUS(image, imageError);
 }
 
 void tst_ImageBuffer::providerNeedsImageBufferUse()
@@ -211,13 +212,11 @@ void tst_ImageBuffer::providerNeedsImageBufferUse()
     QQmlEngine engine;
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"image://native_utils_image/late"_s));
     auto image = loadImage(engine, url);
-    QVERIFY(image);
-    QCOMPARE(image->property("status").toInt(), imageError);
+    VERIFY_IMAGE_STATUS(image, imageError);
 
     QVERIFY(createFromQml(engine, "QtObject { Component.onCompleted: ImageBuffer.init() }"));
     image = loadImage(engine, url);
-    QVERIFY(image);
-    QCOMPARE(image->property("status").toInt(), imageReady);
+    VERIFY_IMAGE_STATUS(image, imageReady);
 }
 
 void tst_ImageBuffer::createTwiceOnOneEngine()
@@ -240,15 +239,13 @@ void tst_ImageBuffer::enginesShareOneStore()
     for (QQmlEngine *engine : {first.get(), second.get()}) {
         QCOMPARE(served(*engine, u"shared"_s).cacheKey(), stored.cacheKey());
         auto image = loadImage(*engine, url);
-        QVERIFY(image);
-        QCOMPARE(image->property("status").toInt(), imageReady);
+        VERIFY_IMAGE_STATUS(image, imageReady);
     }
     ImageBuffer::get()->remove(u"shared"_s);
     for (QQmlEngine *engine : {first.get(), second.get()}) {
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"image://native_utils_image/shared"_s));
         auto image = loadImage(*engine, url);
-        QVERIFY(image);
-        QCOMPARE(image->property("status").toInt(), imageError);
+        VERIFY_IMAGE_STATUS(image, imageError);
     }
 }
 
@@ -325,6 +322,50 @@ void tst_ImageBuffer::asynchronousLoadsWhileStoreChanges()
         QTest::qWait(1);
     }
     QVERIFY(view->property("ready").toInt() > 0);
+}
+
+void tst_ImageBuffer::readerThreadWhileStoreChanges()
+{
+    // A reader as the engine's loader thread is, but in a tight loop, while the GUI thread
+    // replaces and removes the same few entries: without the store's lock the hash and the
+    // replaced pixmaps are freed under the reader (the sanitizer lane reports it).
+    auto engine = engineUsingImageBuffer();
+    QQuickImageProvider *imageProvider = provider(*engine);
+    const QStringList ids{u"race0"_s, u"race1"_s, u"race2"_s};
+    added << ids;
+    std::atomic<bool> started{false};
+    std::atomic<bool> done{false};
+    int served = 0;
+    int torn = 0;
+    std::thread reader([&] {
+        for (bool last = false; !last;) {
+            last = done.load();
+            for (const QString &id : ids) {
+                QSize size;
+                const QPixmap pixmap = imageProvider->requestPixmap(id, &size, {});
+                served += !pixmap.isNull();
+                torn += !pixmap.isNull() && pixmap.size() != size; // every entry records its own size
+            }
+            started = true;
+        }
+    });
+    while (!started.load())
+        std::this_thread::yield();
+    for (int round = 0; round < 30000; ++round) {
+        const QString &id = ids.at(round % ids.size());
+        if (round % 4 == 3) {
+            ImageBuffer::get()->remove(id);
+        } else {
+            const QPixmap pixmap = filled({1 + round % 7, 1 + round % 5}, Qt::red);
+            ImageBuffer::get()->add(id, pixmap.size(), &pixmap);
+        }
+    }
+    for (const QString &id : ids) // the reader's last pass finds all of them
+        add(id, {2, 2}, filled({2, 2}, Qt::blue));
+    done = true;
+    reader.join();
+    QCOMPARE(torn, 0);
+    QVERIFY(served >= ids.size());
 }
 
 QTEST_MAIN(tst_ImageBuffer)

@@ -85,8 +85,7 @@ void tst_WindowUtils::captureBeforeAnyEngineResolvesLater()
 
     auto engine = engineUsingImageBuffer();
     auto image = loadImage(*engine, url);
-    QVERIFY(image);
-    QCOMPARE(image->property("status").toInt(), imageReady);
+    VERIFY_IMAGE_STATUS(image, imageReady);
     ImageBuffer::get()->remove(idOf(url));
 }
 
@@ -160,8 +159,7 @@ void tst_WindowUtils::captureShownByImage()
     // pixmap's device pixels on later versions.
     auto image = loadImage(*engine, url, "width: ImageBuffer.size(source).width; "
                                          "height: ImageBuffer.size(source).height");
-    QVERIFY(image);
-    QCOMPARE(image->property("status").toInt(), imageReady);
+    VERIFY_IMAGE_STATUS(image, imageReady);
     auto *item = qobject_cast<QQuickItem *>(image.get());
     QCOMPARE(item->size(), QSizeF(120, 80));
     QCOMPARE(image->property("sourceSize").toSize(), QSize(120, 80) * view->devicePixelRatio());

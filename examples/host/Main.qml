@@ -15,12 +15,18 @@ ApplicationWindow {
 
     // Captures the window and adds the capture to the strip; returns its URL.
     function captureIntoStrip() {
-        const url = WindowUtils.captureImage(window)
-        captures.append({ url: String(url), id: String(url).substring(ImageBuffer.toUrl("").toString().length) })
+        const url = String(WindowUtils.captureImage(window))
+        const prefix = String(ImageBuffer.toUrl(""))
+        captures.append({ url: url, captureId: url.substring(prefix.length) })
         return url
     }
 
-    function applyRadius() { WindowUtils.setRadius(window, radius.value) }
+    // The corner radius, as setRadius uses it. The mask clips the corners where the platform
+    // applies it; the rounded background makes them look the same where it only clips input
+    // (Wayland), since the window itself is transparent.
+    readonly property int cornerRadius: Math.trunc(radiusSlider.value)
+    function applyRadius() { WindowUtils.setRadius(window, cornerRadius) }
+    onCornerRadiusChanged: applyRadius()
     onWidthChanged: applyRadius()
     onHeightChanged: applyRadius()
     Component.onCompleted: { ImageBuffer.init(); applyRadius() }
@@ -29,6 +35,7 @@ ApplicationWindow {
 
     Rectangle {
         anchors.fill: parent
+        radius: window.cornerRadius
         gradient: Gradient {
             GradientStop { position: 0; color: "#24476b" }
             GradientStop { position: 1; color: "#7a3b69" }
@@ -50,12 +57,11 @@ ApplicationWindow {
             RowLayout {
                 Label { text: "Corner radius"; color: "white" }
                 Slider {
-                    id: radius
+                    id: radiusSlider
                     from: 0; to: 60; value: 24
                     Layout.fillWidth: true
-                    onMoved: window.applyRadius()
                 }
-                Label { text: Math.trunc(radius.value); color: "white"; Layout.preferredWidth: 24 }
+                Label { text: window.cornerRadius; color: "white"; Layout.preferredWidth: 24 }
                 Button { text: "Capture"; onClicked: window.captureIntoStrip() }
             }
 
@@ -71,7 +77,7 @@ ApplicationWindow {
                     id: thumb
                     spacing: 4
                     required property string url
-                    required property string id
+                    required property string captureId
                     required property int index
                     Image {
                         source: thumb.url
@@ -81,13 +87,13 @@ ApplicationWindow {
                         Rectangle { anchors.fill: parent; color: "transparent"; border.color: "white" }
                     }
                     Label {
-                        readonly property var stored: ImageBuffer.size(thumb.id)
+                        readonly property var stored: ImageBuffer.size(thumb.captureId)
                         text: stored.width + " × " + stored.height
                         color: "white"
                     }
                     Button {
                         text: "Remove"
-                        onClicked: { ImageBuffer.remove(thumb.id); thumb.ListView.view.model.remove(thumb.index) }
+                        onClicked: { ImageBuffer.remove(thumb.captureId); thumb.ListView.view.model.remove(thumb.index) }
                     }
                 }
             }

@@ -1,4 +1,5 @@
-# Checks the installed package: cmake -DSTEP=<install|consumer|runtime> -DBUILD_DIR=... -DWORK_DIR=... -P check.cmake
+# Checks the installed package:
+#   cmake -DSTEP=<install|consumer|qmlconsumer|runtime|absolute> -DBUILD_DIR=... -DWORK_DIR=... -P check.cmake
 set(prefix "${WORK_DIR}/prefix")
 
 function(run)
@@ -18,11 +19,30 @@ elseif(STEP STREQUAL "consumer")
         "-DCMAKE_PREFIX_PATH=${prefix}" -Wdev)
     run("${CMAKE_COMMAND}" --build "${consumer_build}")
     run("${consumer_build}/consumer")
+elseif(STEP STREQUAL "qmlconsumer")
+    set(consumer_build "${WORK_DIR}/qmlconsumer")
+    run("${CMAKE_COMMAND}" -S "${CMAKE_CURRENT_LIST_DIR}/qmlconsumer" -B "${consumer_build}" -G Ninja
+        "-DCMAKE_PREFIX_PATH=${prefix}")
+    run("${CMAKE_COMMAND}" --build "${consumer_build}" --target all_qmllint)
+    run("${CMAKE_COMMAND}" --build "${consumer_build}")
+    run("${consumer_build}/appqmlconsumer")
 elseif(STEP STREQUAL "runtime")
     file(GLOB module_dirs "${prefix}/lib*/qml")
     run("${QML_RUNTIME}" -I ${module_dirs} "${CMAKE_CURRENT_LIST_DIR}/runtime.qml")
     run("${CMAKE_COMMAND}" -E env "QML_IMPORT_PATH=${module_dirs}"
         "${QML_RUNTIME}" "${CMAKE_CURRENT_LIST_DIR}/runtime.qml")
+elseif(STEP STREQUAL "absolute")
+    # The module folder given as an absolute path outside the prefix, as for Qt's own QML folder.
+    set(build "${WORK_DIR}/absolute-build")
+    set(abs_prefix "${WORK_DIR}/absolute-prefix")
+    set(qml_dir "${WORK_DIR}/absolute-qml")
+    file(REMOVE_RECURSE "${build}" "${abs_prefix}" "${qml_dir}")
+    run("${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${build}" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+        "-DCMAKE_INSTALL_PREFIX=${abs_prefix}" "-DZORV_QML_INSTALL_DIR=${qml_dir}"
+        -DZORV_BUILD_TESTS=OFF -DZORV_BUILD_EXAMPLES=OFF -DZORV_BUILD_BENCHMARKS=OFF)
+    run("${CMAKE_COMMAND}" --build "${build}")
+    run("${CMAKE_COMMAND}" --install "${build}")
+    run("${QML_RUNTIME}" -I "${qml_dir}" "${CMAKE_CURRENT_LIST_DIR}/runtime.qml")
 else()
     message(FATAL_ERROR "unknown STEP '${STEP}'")
 endif()
