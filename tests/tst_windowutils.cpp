@@ -103,20 +103,22 @@ void tst_WindowUtils::captureKeepsWholeWindow()
     auto view = quadrantWindow({300, 200});
     QVERIFY(view);
     const qreal dpr = view->devicePixelRatio();
+    // The size the window got: a Wayland compositor may grant another than was asked for.
+    const QSize size = view->size();
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
     const QUrl url = WindowUtils::get()->captureImage(view.get());
     const QString id = idOf(url);
     QVERIFY2(!id.isEmpty(), qPrintable(url.toString()));
     QVERIFY(id.toLongLong() >= before);
-    QCOMPARE(ImageBuffer::get()->size(id), QSize(300, 200));
+    QCOMPARE(ImageBuffer::get()->size(id), size);
 
     auto engine = engineUsingImageBuffer();
     QSize reported;
     const QPixmap capture = served(*engine, id, &reported);
-    QCOMPARE(reported, QSize(300, 200));
+    QCOMPARE(reported, size);
     QCOMPARE(capture.devicePixelRatio(), dpr);
-    QCOMPARE(capture.size(), QSize(300, 200) * dpr);
-    QCOMPARE(capture.deviceIndependentSize(), QSizeF(300, 200));
+    QCOMPARE(capture.size(), size * dpr);
+    QCOMPARE(capture.deviceIndependentSize(), QSizeF(size));
 
     // All four quadrants, sampled at their centres in device pixels.
     const QImage pixels = capture.toImage();
@@ -161,8 +163,8 @@ void tst_WindowUtils::captureShownByImage()
                                          "height: ImageBuffer.size(source).height");
     VERIFY_IMAGE_STATUS(image, imageReady);
     auto *item = qobject_cast<QQuickItem *>(image.get());
-    QCOMPARE(item->size(), QSizeF(120, 80));
-    QCOMPARE(image->property("sourceSize").toSize(), QSize(120, 80) * view->devicePixelRatio());
+    QCOMPARE(item->size(), QSizeF(view->size()));
+    QCOMPARE(image->property("sourceSize").toSize(), view->size() * view->devicePixelRatio());
     ImageBuffer::get()->remove(idOf(url));
 }
 
