@@ -1,37 +1,62 @@
 #include <QtCore/qprocess.h>
 #include <QtCore/qtemporarydir.h>
+#include <QtGui/qcolor.h>
 #include <QtGui/qimage.h>
 #include <QtTest/qtest.h>
 
-// The example host, run as a user would with --snapshot, writes a capture of its window.
+// The example hosts, run as a user would with --snapshot, write a capture of their window,
+// which is rounded and shows a capture of itself.
 class tst_Example : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void snapshot_data();
     void snapshot();
 };
 
+void tst_Example::snapshot_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QSize>("size");
+#ifdef ZORV_HOST
+    QTest::newRow("C++ host") << QStringLiteral(ZORV_HOST) << QStringList() << QSize(640, 420);
+#endif
+    QTest::newRow("Python host") << QStringLiteral(ZORV_PYTHON) << QStringList{QStringLiteral(ZORV_PYTHON_HOST)}
+                                 << QSize(480, 320);
+}
+
 void tst_Example::snapshot()
 {
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    QFETCH(QSize, size);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString file = dir.filePath(QStringLiteral("snapshot.png"));
     QProcess host;
     host.setProcessChannelMode(QProcess::ForwardedChannels);
-    host.start(QStringLiteral(ZORV_HOST), {QStringLiteral("-I"), QStringLiteral(ZORV_QML_DIR),
-                                           QStringLiteral("--snapshot"), file});
-    QVERIFY(host.waitForFinished(60000));
+    host.start(program, arguments + QStringList{QStringLiteral("-I"), QStringLiteral(ZORV_QML_DIR),
+                                                QStringLiteral("--snapshot"), file});
+    QVERIFY2(host.waitForFinished(60000), qPrintable(host.errorString()));
     QCOMPARE(host.exitStatus(), QProcess::NormalExit);
     QCOMPARE(host.exitCode(), 0);
 
     const QImage image(file);
-    QCOMPARE(image.size(), QSize(640, 420));
-    const QRgb first = image.pixel(0, 0);
+    QCOMPARE(image.size(), size);
+    // The background is rounded: the corners show the window's clear colour (transparent,
+    // or black where the platform has no alpha), the edge between them the background.
+    const QPoint centre(size.width() / 2, size.height() / 2);
+    const QColor edge = image.pixelColor(size.width() / 2, 1);
+    QCOMPARE(edge.alpha(), 255);
+    QVERIFY(image.pixelColor(1, 1) != edge);
+    const QPoint bottomRight(size.width() - 2, size.height() - 2);
+    QVERIFY(image.pixelColor(bottomRight) != image.pixelColor(centre.x(), bottomRight.y()));
     bool varied = false;
     for (int y = 0; y < image.height() && !varied; y += 7) {
         for (int x = 0; x < image.width() && !varied; x += 7)
-            varied = image.pixel(x, y) != first;
+            varied = image.pixel(x, y) != image.pixel(centre);
     }
     QVERIFY(varied);
 }
