@@ -23,8 +23,10 @@ void tst_Example::snapshot_data()
 #ifdef ZORV_HOST
     QTest::newRow("C++ host") << QStringLiteral(ZORV_HOST) << QStringList() << QSize(640, 420);
 #endif
+#ifdef ZORV_PYTHON_HOST
     QTest::newRow("Python host") << QStringLiteral(ZORV_PYTHON) << QStringList{QStringLiteral(ZORV_PYTHON_HOST)}
                                  << QSize(480, 320);
+#endif
 }
 
 void tst_Example::snapshot()

@@ -23,13 +23,19 @@ Window {
         ImageBuffer.init()
         WindowUtils.setRadius(window, cornerRadius)
     }
-    // Once, after the first frame and outside its delivery: a window is not grabbed while it renders.
+    // Once, after the first frame and outside its delivery: a window is not grabbed while it
+    // renders, and the grab itself renders a frame.
     property bool captureRequested: false
     onFrameSwapped: {
         if (!captureRequested) {
             captureRequested = true
-            Qt.callLater(() => { shot.source = captureWindow() })
+            captureSoon.start()
         }
+    }
+    Timer {
+        id: captureSoon
+        interval: 0
+        onTriggered: shot.source = window.captureWindow()
     }
 
     Rectangle {
