@@ -37,7 +37,9 @@ public:
     Q_INVOKABLE QUrl captureImage(QQuickWindow *source);
     // Sets the window's mask to a rectangle of its current size with corners of the
     // given radius (truncated). A null window or a radius that is not finite changes
-    // nothing; the mask is not refitted when the window is resized.
+    // nothing; the mask is not refitted when the window is resized. On Wayland the mask
+    // clips input only: to look rounded there, give the window a transparent colour and
+    // round its content with the same radius.
     Q_INVOKABLE void setRadius(QQuickWindow *win, double radius);
 
 private:
