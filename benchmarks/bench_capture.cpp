@@ -1,73 +1,131 @@
-// Cost of WindowUtils::captureImage against the plain grab it is built on.
-//   QT_QPA_PLATFORM=offscreen bench_capture [width height [rounds]]
-// Prints the median time of each and their ratio.
+// From a window to an Image element that is Ready and holds its picture, four ways:
+//   captureImage   WindowUtils.captureImage, then its URL
+//   grabWindow     QQuickWindow::grabWindow alone: the floor, since no capture costs less
+//   grabToImage    Qt Quick's own grab of the content item, then its result URL (asynchronous)
+//   pngFile        the grab saved as a PNG file and loaded through a file: URL
+// The contenders run interleaved in every round, each round starting with the next one.
+//   bench_capture [--rounds N] [--warmup N] WxH...
+// Prints one row per size and contender (see benchutils.h), times in ms.
+#include "benchutils.h"
+
 #include <imagebuffer.h>
 #include <windowutils.h>
 
-#include <QtCore/qelapsedtimer.h>
+#include <QtCore/qfile.h>
 #include <QtGui/qguiapplication.h>
-#include <QtGui/qpixmap.h>
-#include <QtQml/qqmlcomponent.h>
-#include <QtQuick/qquickview.h>
+#include <QtQuick/qquickitem.h>
+#include <QtQuick/qquickitemgrabresult.h>
 
-#include <algorithm>
-#include <cstdio>
+#include <array>
 #include <functional>
-#include <vector>
 
 namespace {
 
-double medianMs(int rounds, const std::function<void()> &work)
+constexpr int imageReady = 1;
+constexpr int imageError = 3;
+
+// An Image outside the scene, so that showing a capture does not change what is captured.
+std::unique_ptr<QObject> makeImage(QQmlEngine *engine)
 {
-    std::vector<double> times;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    std::nth_element(times.begin(), times.begin() + rounds / 2, times.end());
-    return times[rounds / 2];
+    QQmlComponent component(engine);
+    component.setData("import QtQuick\nimport zorv_native_utils\n"
+                      "Image { cache: false; Component.onCompleted: ImageBuffer.init() }", QUrl());
+    std::unique_ptr<QObject> image(component.create());
+    if (!image)
+        qFatal("bench_capture: %s", qPrintable(component.errorString()));
+    return image;
 }
+
+// Gives the Image the URL and waits until it has loaded; fails loudly, as a wrong result
+// must not pass for a fast one.
+void show(QObject *image, const QUrl &url)
+{
+    image->setProperty("source", url);
+    int status = 0;
+    Bench::spinUntil([&] {
+        status = image->property("status").toInt();
+        return status == imageReady || status == imageError;
+    });
+    if (status != imageReady)
+        qFatal("bench_capture: %s did not load", qPrintable(url.toString()));
+}
+
+struct Contender
+{
+    const char *name;
+    std::function<void()> run;     // timed
+    std::function<void()> cleanUp; // not timed
+};
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const QSize size(args.value(1, QStringLiteral("1920")).toInt(), args.value(2, QStringLiteral("1080")).toInt());
-    const int rounds = args.value(3, QStringLiteral("200")).toInt();
-    if (size.isEmpty() || rounds < 1) {
-        std::fprintf(stderr, "usage: bench_capture [width height [rounds]], each at least 1\n");
-        return 2;
+    const Bench::CommandLine args(app, {{"rounds", 21}, {"warmup", 2}}, "WxH...");
+    const int rounds = args.number("rounds");
+    const int warmup = args.number("warmup");
+    std::vector<QSize> sizes;
+    for (const QString &text : args.arguments())
+        sizes.push_back(Bench::parseSize(text));
+    if (rounds < 1 || warmup < 0 || sizes.empty()
+        || std::any_of(sizes.begin(), sizes.end(), [](const QSize &s) { return s.isEmpty(); }))
+        return Bench::usage("bench_capture [--rounds N>=1] [--warmup N>=0] WxH...");
+
+    for (const QSize &size : sizes) {
+        Bench::Scene scene(size);
+        QQuickView &view = scene.view;
+        if (&size == &sizes.front())
+            Bench::printInfo("Qt", QString::fromLatin1(qVersion()));
+        const auto image = makeImage(view.engine());
+        QString captureId;
+        QSharedPointer<QQuickItemGrabResult> grabResult;
+        int file = 0;
+        std::array<Contender, 4> contenders{{
+            {"captureImage",
+             [&] {
+                 const QUrl url = WindowUtils::get()->captureImage(&view);
+                 show(image.get(), url);
+                 captureId = url.path().mid(1);
+             },
+             [&] { ImageBuffer::get()->remove(captureId); }},
+            {"grabWindow", [&] { view.grabWindow(); }, [] {}},
+            {"grabToImage",
+             [&] {
+                 grabResult = view.contentItem()->grabToImage();
+                 bool ready = false;
+                 QObject::connect(grabResult.data(), &QQuickItemGrabResult::ready, [&] { ready = true; });
+                 Bench::spinUntil([&] { return ready; });
+                 show(image.get(), grabResult->url());
+             },
+             [&] { grabResult.reset(); }},
+            {"pngFile",
+             [&] {
+                 const QString path = scene.dir.filePath(QStringLiteral("grab%1.png").arg(++file));
+                 if (!view.grabWindow().save(path))
+                     qFatal("bench_capture: cannot write %s", qPrintable(path));
+                 show(image.get(), QUrl::fromLocalFile(path));
+             },
+             [&] { QFile::remove(scene.dir.filePath(QStringLiteral("grab%1.png").arg(file))); }},
+        }};
+
+        std::array<std::vector<double>, 4> samples;
+        for (int round = 0; round < warmup + rounds; ++round) {
+            for (size_t i = 0; i < contenders.size(); ++i) {
+                const size_t c = (i + round) % contenders.size(); // each round starts with the next one
+                scene.changeContent(); // so that every contender renders what it captures
+                const double ms = Bench::timeMs(contenders[c].run);
+                contenders[c].cleanUp();
+                image->setProperty("source", QUrl());
+                if (round >= warmup)
+                    samples[c].push_back(ms);
+            }
+        }
+        const QString what = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        for (size_t c = 0; c < contenders.size(); ++c) {
+            Bench::printRow("capture", Bench::sceneGraphName(&view), view.devicePixelRatio(), what,
+                            QLatin1String(contenders[c].name), Bench::summarise(samples[c]), "ms");
+        }
     }
-
-    QQuickView view;
-    QQmlComponent component(view.engine());
-    component.setData("import QtQuick\nRectangle { gradient: Gradient { GradientStop { position: 0; color: 'navy' }"
-                      " GradientStop { position: 1; color: 'orange' } }\n"
-                      "Text { anchors.centerIn: parent; text: 'capture'; font.pixelSize: 120 } }", QUrl());
-    view.setContent(QUrl(), &component, component.create());
-    view.setResizeMode(QQuickView::SizeRootObjectToView);
-    view.resize(size);
-    view.show();
-    while (!view.isExposed())
-        app.processEvents();
-
-    for (int i = 0; i < 5; ++i) // warm-up
-        view.grabWindow();
-    const double grab = medianMs(rounds, [&] { view.grabWindow(); });
-    // For reference: the grab followed by a deep copy of the whole window.
-    const double copied = medianMs(rounds, [&] { QPixmap::fromImage(view.grabWindow()).copy(QRect(QPoint(), size)); });
-    const double capture = medianMs(rounds, [&] {
-        const QUrl url = WindowUtils::get()->captureImage(&view);
-        ImageBuffer::get()->remove(url.path().mid(1));
-    });
-    std::printf("window %dx%d at ratio %.2f, %d rounds\n", size.width(), size.height(), view.devicePixelRatio(),
-                rounds);
-    std::printf("grabWindow           %7.2f ms\n", grab);
-    std::printf("grab and deep copy   %7.2f ms  (%.2f x grab)\n", copied, copied / grab);
-    std::printf("captureImage         %7.2f ms  (%.3f x grab)\n", capture, capture / grab);
     return 0;
 }
