@@ -106,23 +106,23 @@ def plot(rows, path):
     import matplotlib.pyplot as plt
 
     figure, axes = plt.subplots(1, len(SCENE_GRAPHS), figsize=(11, 4.5), sharey=True)
+    colours = plt.rcParams["axes.prop_cycle"].by_key()["color"]
     for axis, scene_graph in zip(axes, SCENE_GRAPHS):
-        for name, label in CONTENDERS:
-            points = []
-            for r in rows:
-                if r[1] == scene_graph and r[4] == name:
-                    w, h = (int(v) for v in r[3].split("x"))
-                    points.append((w * h * float(r[2]) ** 2, float(r[5])))
-            points.sort()
-            if points:
-                axis.plot([p[0] for p in points], [p[1] for p in points], marker="o", label=label)
+        for (name, label), colour in zip(CONTENDERS, colours):
+            for dpr, style in (("1", "-"), ("2", "--")):
+                points = sorted((int(w) * int(h) * float(dpr) ** 2, float(r[5]))
+                                for r in rows if r[1] == scene_graph and r[2] == dpr and r[4] == name
+                                for w, h in [r[3].split("x")])
+                if points:
+                    axis.plot([p[0] for p in points], [p[1] for p in points], style, marker="o", color=colour,
+                              label=f"{label}, ratio {dpr}")
         axis.set_xscale("log")
         axis.set_yscale("log")
         axis.set_title(f"{scene_graph} scene graph")
         axis.set_xlabel("device pixels in the window")
         axis.grid(True, which="both", alpha=0.3)
     axes[0].set_ylabel("ms, window to Ready Image (median)")
-    axes[0].legend()
+    axes[0].legend(fontsize="small")
     figure.tight_layout()
     figure.savefig(path)
 
