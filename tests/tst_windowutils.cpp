@@ -5,6 +5,7 @@
 
 #include <QtCore/qdatetime.h>
 #include <QtCore/qregularexpression.h>
+#include <QtGui/qguiapplication.h>
 #include <QtGui/qregion.h>
 #include <QtQuick/qquickitem.h>
 #include <QtQuick/qquickview.h>
@@ -105,6 +106,8 @@ void tst_WindowUtils::captureKeepsWholeWindow()
     const qreal dpr = view->devicePixelRatio();
     // The size the window got: a Wayland compositor may grant another than was asked for.
     const QSize size = view->size();
+    if (QGuiApplication::platformName() != QLatin1String("wayland"))
+        QCOMPARE(size, QSize(300, 200));
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
     const QUrl url = WindowUtils::get()->captureImage(view.get());
     const QString id = idOf(url);
