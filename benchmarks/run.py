@@ -24,8 +24,8 @@ CONTENDERS = [("captureImage", "(a) captureImage"), ("grabWindow", "(b) grabWind
 SCENE_GRAPHS = {
     "software": ([], {"QT_QPA_PLATFORM": "offscreen", "QT_QUICK_BACKEND": "software"}),
     # Large enough for the largest window at ratio 2.
-    "opengl": (["xvfb-run", "-a", "-s", "-screen 0 7680x4320x24"],
-               {"QT_QPA_PLATFORM": "xcb", "QSG_RHI_BACKEND": "opengl"}),
+    "opengl": ([str(Path(__file__).resolve().parent.parent / "tests" / "run-on-server"), "xvfb",
+                "--screen", "7680x4320"], {"QSG_RHI_BACKEND": "opengl"}),
 }
 
 

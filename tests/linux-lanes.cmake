@@ -1,0 +1,124 @@
+# The Linux lanes, included from tests/CMakeLists.txt. Each is left out when its tools are
+# missing (zorv_lane).
+
+# CTest ends a test on its timeout with SIGKILL, which no clean-up survives. These tests start
+# servers and make temporary folders, so they stop themselves first: coreutils' timeout sends
+# TERM to the whole test, whose traps then clean up, and KILL only 10 s later.
+set(stop_timeout 100)
+set(stop_in_time timeout --kill-after=10 ${stop_timeout})
+math(EXPR ctest_timeout "${stop_timeout} + 20")
+set(run_on_server ${CMAKE_CURRENT_SOURCE_DIR}/run-on-server)
+
+# zorv_add_server_test(name LABEL label SERVER command... ENVIRONMENT vars... COMMAND command...):
+# a test on a display server that the SERVER command starts for it alone, with the platform and
+# scene graph set in ENVIRONMENT instead of the offscreen defaults.
+function(zorv_add_server_test name)
+    cmake_parse_arguments(arg "" "LABEL" "SERVER;ENVIRONMENT;COMMAND" ${ARGN})
+    # Mesa, D-Bus and libwayland hold allocations until exit (some in libraries unloaded by
+    # then), which the leak checker reports; the address sanitizer still checks every access.
+    if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=[^ ]*address")
+        list(APPEND arg_ENVIRONMENT ASAN_OPTIONS=detect_leaks=0)
+    endif()
+    # In order: no scene graph forced from outside, then the lane's own settings.
+    list(TRANSFORM arg_ENVIRONMENT REPLACE "^([^=]+)=(.*)$" "\\1=set:\\2")
+    add_test(NAME ${name} COMMAND ${stop_in_time} ${arg_SERVER} ${arg_COMMAND})
+    set_tests_properties(${name} PROPERTIES LABELS ${arg_LABEL} TIMEOUT ${ctest_timeout}
+        ENVIRONMENT_MODIFICATION "QT_QUICK_BACKEND=unset:;QML_IMPORT_PATH=set:${qml_dir};${arg_ENVIRONMENT}")
+endfunction()
+
+# The display lane: an X server of its own (Xvfb) and the OpenGL scene graph, on Mesa's
+# software rasteriser where there is no GPU, as hosts run on a desktop.
+find_program(xvfb-run xvfb-run)
+find_program(xauth xauth)
+zorv_lane(display xvfb-run xauth)
+if(ZORV_LANE_display)
+    set(xvfb ${run_on_server} xvfb)
+    set(opengl QSG_RHI_BACKEND=opengl)
+    add_executable(tst_screenmask tst_screenmask.cpp)
+    target_link_libraries(tst_screenmask PRIVATE Qt6::Test Qt6::Quick zorv_native_utils::zorv_native_utils)
+    zorv_add_server_test(display_windowutils LABEL display SERVER ${xvfb}
+        ENVIRONMENT ${opengl} COMMAND $<TARGET_FILE:tst_windowutils>)
+    zorv_add_server_test(display_windowutils_scaled LABEL display SERVER ${xvfb}
+        ENVIRONMENT ${opengl} QT_SCALE_FACTOR=2 COMMAND $<TARGET_FILE:tst_windowutils>)
+    zorv_add_server_test(display_screenmask LABEL display SERVER ${xvfb}
+        ENVIRONMENT ${opengl} COMMAND $<TARGET_FILE:tst_screenmask>)
+endif()
+
+# The wayland lane: a headless Weston of its own, on the software and the OpenGL scene graph,
+# at device pixel ratio 1 and 2. Capture and mask as the client sees them: Weston shows no mask.
+find_program(weston weston)
+find_file(qt6-wayland NAMES libqwayland-generic.so
+    PATHS "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS}/platforms" NO_DEFAULT_PATH)
+zorv_lane(wayland weston qt6-wayland)
+if(ZORV_LANE_wayland)
+    set(weston_server ${run_on_server} weston)
+    foreach(scene_graph software opengl)
+        if(scene_graph STREQUAL software)
+            set(scene_graph_env QT_QUICK_BACKEND=software)
+        else()
+            set(scene_graph_env QSG_RHI_BACKEND=opengl)
+        endif()
+        zorv_add_server_test(wayland_windowutils_${scene_graph} LABEL wayland SERVER ${weston_server}
+            ENVIRONMENT ${scene_graph_env} COMMAND $<TARGET_FILE:tst_windowutils>)
+        zorv_add_server_test(wayland_windowutils_${scene_graph}_scaled LABEL wayland SERVER ${weston_server}
+            ENVIRONMENT ${scene_graph_env} QT_SCALE_FACTOR=2 COMMAND $<TARGET_FILE:tst_windowutils>)
+    endforeach()
+endif()
+
+# The benchmarks' smoke test: every benchmark once, on both scene graphs, reported into the
+# build tree.
+if(TARGET bench_capture)
+    set(python3 python3-NOTFOUND)
+    if(EXISTS "${ZORV_PYTHON}")
+        set(python3 "${ZORV_PYTHON}")
+    endif()
+    zorv_lane(bench python3 xvfb-run xauth)
+    if(ZORV_LANE_bench)
+        set(bench_dir "${PROJECT_BINARY_DIR}/benchmarks")
+        add_test(NAME bench_smoke COMMAND ${ZORV_PYTHON} ${PROJECT_SOURCE_DIR}/benchmarks/run.py --quick
+            --no-plot --bin-dir ${bench_dir} --out ${bench_dir}/smoke)
+        set_tests_properties(bench_smoke PROPERTIES LABELS bench)
+    endif()
+endif()
+
+# The Python host, through the system's PyQt6, which loads the module's plugin into a Python
+# process. The interpreter is not built with the sanitizers, so it cannot load an instrumented plugin.
+set(PyQt6 PyQt6-NOTFOUND)
+if(EXISTS "${ZORV_PYTHON}")
+    execute_process(COMMAND "${ZORV_PYTHON}" -c "import PyQt6.QtQuick" RESULT_VARIABLE no_pyqt
+        OUTPUT_QUIET ERROR_QUIET)
+    if(no_pyqt EQUAL 0)
+        set(PyQt6 "${ZORV_PYTHON}")
+    endif()
+endif()
+zorv_lane(python PyQt6)
+if(ZORV_LANE_python)
+    target_compile_definitions(tst_example PRIVATE ZORV_PYTHON="${ZORV_PYTHON}"
+        ZORV_PYTHON_HOST="${PROJECT_SOURCE_DIR}/examples/python/host.py")
+    add_test(NAME example_python COMMAND tst_example "snapshot:Python host")
+    set_tests_properties(example_python PROPERTIES LABELS uninstrumented ENVIRONMENT "${test_environment}")
+endif()
+
+# Tests that work in mount namespaces of their own: the Debian trees' mounts never reach the
+# host, whatever its mounts propagate; and a configure with the lanes' tools hidden.
+find_program(unshare unshare)
+find_program(flock flock)
+zorv_lane(trees unshare flock)
+if(ZORV_LANE_trees)
+    add_test(NAME debian_tree_mounts COMMAND ${stop_in_time} ${CMAKE_CURRENT_SOURCE_DIR}/debian-tree-mounts)
+    add_test(NAME configure_lanes COMMAND ${stop_in_time} ${CMAKE_CURRENT_SOURCE_DIR}/configure-lanes
+        ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/configure-lanes
+        ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS})
+    set_tests_properties(debian_tree_mounts configure_lanes PROPERTIES LABELS uninstrumented
+        SKIP_RETURN_CODE 77 TIMEOUT ${ctest_timeout})
+endif()
+
+# The Debian package, installed with apt into a throw-away Debian root and removed again.
+find_program(dpkg-shlibdeps dpkg-shlibdeps)
+find_program(file file)
+zorv_lane(package dpkg-shlibdeps file unshare flock)
+if(ZORV_LANE_package)
+    add_test(NAME package COMMAND timeout --kill-after=10 1200 ${PROJECT_SOURCE_DIR}/scripts/test-package)
+    set_tests_properties(package PROPERTIES LABELS "package;uninstrumented" SKIP_RETURN_CODE 77
+        RUN_SERIAL TRUE TIMEOUT 1230)
+endif()
