@@ -21,7 +21,8 @@ class tst_Module : public QObject
     Q_OBJECT
 
 private slots:
-    void embeddedQmldir();
+    void qmldir_data();
+    void qmldir();
     void typesResolveAsSingletons_data();
     void typesResolveAsSingletons();
     void singletonIsNativeInstance_data();
@@ -52,22 +53,36 @@ QObject *engineSingleton(QQmlEngine &engine, const char *name)
 
 } // namespace
 
-void tst_Module::embeddedQmldir()
+void tst_Module::qmldir_data()
 {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("expected");
+    const QByteArray head = "module zorv_native_utils\r\n"
+                            "linktarget zorv_native_utilsplugin\r\n"
+                            "optional plugin zorv_native_utilsplugin\r\n"
+                            "classname zorv_native_utilsPlugin\r\n"
+                            "typeinfo zorv_native_utils.qmltypes\r\n";
+    const QByteArray tail = "prefer :/zorv_native_utils/\r\n"
+                            "\r\n";
+    QTest::newRow("embedded") << u":/zorv_native_utils/qmldir"_s << head + tail;
+    // The module folder's copy names QtQuick for the tools, with the same CR LF line ends.
+    QTest::newRow("module folder") << QStringLiteral(ZORV_QML_DIR "/zorv_native_utils/qmldir")
+                                   << head + "depends QtQuick\r\n" + tail;
+}
+
+void tst_Module::qmldir()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, expected);
     // Before any engine exists: the resource comes with the library alone.
-    QFile file(QStringLiteral(":/zorv_native_utils/qmldir"));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray expected = "module zorv_native_utils\r\n"
-                                "linktarget zorv_native_utilsplugin\r\n"
-                                "optional plugin zorv_native_utilsplugin\r\n"
-                                "classname zorv_native_utilsPlugin\r\n"
-                                "typeinfo zorv_native_utils.qmltypes\r\n"
-                                "prefer :/zorv_native_utils/\r\n"
-                                "\r\n";
-    QCOMPARE(expected.size(), 206);
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.errorString()));
     QCOMPARE(file.readAll(), expected);
-    QCOMPARE(QDir(QStringLiteral(":/zorv_native_utils")).entryList(QDir::AllEntries | QDir::Hidden),
-             QStringList{QStringLiteral("qmldir")});
+    if (path.startsWith(u':')) {
+        QCOMPARE(expected.size(), 206);
+        QCOMPARE(QDir(QStringLiteral(":/zorv_native_utils")).entryList(QDir::AllEntries | QDir::Hidden),
+                 QStringList{QStringLiteral("qmldir")});
+    }
 }
 
 void tst_Module::typesResolveAsSingletons_data()

@@ -1,5 +1,5 @@
 # Checks the installed package:
-#   cmake -DSTEP=<install|consumer|qmlconsumer|runtime|absolute> -DBUILD_DIR=... -DWORK_DIR=... -P check.cmake
+#   cmake -DSTEP=<install|consumer|qmlconsumer|runtime|absolute|reprefix> -DBUILD_DIR=... -DWORK_DIR=... -P check.cmake
 set(prefix "${WORK_DIR}/prefix")
 
 function(run)
@@ -10,9 +10,16 @@ function(run)
     endif()
 endfunction()
 
+# same_bytes(file reference): the installed file is the build tree's, line ends included.
+function(same_bytes file reference)
+    run("${CMAKE_COMMAND}" -E compare_files "${file}" "${reference}")
+endfunction()
+
 if(STEP STREQUAL "install")
     file(REMOVE_RECURSE "${WORK_DIR}")
     run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}")
+    file(GLOB qmldir "${prefix}/lib*/qml/zorv_native_utils/qmldir")
+    same_bytes("${qmldir}" "${BUILD_DIR}/qml/zorv_native_utils/qmldir")
 elseif(STEP STREQUAL "consumer")
     set(consumer_build "${WORK_DIR}/consumer")
     run("${CMAKE_COMMAND}" -S "${CMAKE_CURRENT_LIST_DIR}/consumer" -B "${consumer_build}" -G Ninja
@@ -43,6 +50,22 @@ elseif(STEP STREQUAL "absolute")
     run("${CMAKE_COMMAND}" --build "${build}")
     run("${CMAKE_COMMAND}" --install "${build}")
     run("${QML_RUNTIME}" -I "${qml_dir}" "${CMAKE_CURRENT_LIST_DIR}/runtime.qml")
+elseif(STEP STREQUAL "reprefix")
+    # A reconfigure into Qt's prefix moves the module folder into Qt's QML folder.
+    set(build "${WORK_DIR}/reprefix-build")
+    set(destdir "${WORK_DIR}/reprefix-destdir")
+    file(REMOVE_RECURSE "${build}" "${destdir}")
+    run("${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${build}" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+        -DZORV_BUILD_TESTS=OFF -DZORV_BUILD_EXAMPLES=OFF -DZORV_BUILD_BENCHMARKS=OFF)
+    run("${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${build}" "-DCMAKE_INSTALL_PREFIX=${QT_PREFIX}")
+    run("${CMAKE_COMMAND}" --build "${build}" --target zorv_native_utilsplugin)
+    run("${CMAKE_COMMAND}" -E env "DESTDIR=${destdir}" "${CMAKE_COMMAND}" --install "${build}" --component qml)
+    set(qmldir "${destdir}${QT_QML_DIR}/zorv_native_utils/qmldir")
+    if(NOT EXISTS "${qmldir}")
+        file(GLOB_RECURSE installed RELATIVE "${destdir}" "${destdir}/*")
+        message(FATAL_ERROR "the module folder is not in ${QT_QML_DIR}; installed: ${installed}")
+    endif()
+    same_bytes("${qmldir}" "${build}/qml/zorv_native_utils/qmldir")
 else()
     message(FATAL_ERROR "unknown STEP '${STEP}'")
 endif()
