@@ -1,29 +1,78 @@
-# The Debian package, made by scripts/package from a build for /usr: the library, headers and
-# CMake package under /usr, the module folder in Qt's own QML folder.
+# The Debian packages, made by scripts/package from a build for /usr, split as Debian ships Qt
+# modules: the shared library named after its soname, the QML module folder in Qt's own QML
+# folder, and the development files. One CPack run makes all three from the install components.
 set(CPACK_GENERATOR DEB)
-# Debian names: lower case and hyphens; QML modules are known as qml6-module-<uri>.
-set(CPACK_PACKAGE_NAME zorv-native-utils)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL library qml dev)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Qt Quick native services: window capture, an image store")
 set(CPACK_PACKAGE_CONTACT "zorv_native_utils maintainers <maintainers@zorv-native-utils.invalid>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Qt Quick module: window capture, an in-memory image store, rounded windows")
-set(CPACK_PACKAGE_DESCRIPTION [[The QML module zorv_native_utils 1.0 gives Qt Quick user interfaces
-native services as singletons: capture of a window into an in-memory
-pixmap store shown by image://native_utils_image/ URLs, rounded window
-corners through the window mask, and the module's version.
-.
-The module folder goes into Qt's QML folder, so Qt 6 programs import it
-with no import path; the library, headers and CMake package serve native
-callers.]])
-# Shipped stripped, as Debian's own packages are.
-set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_PACKAGE_SOURCE zorv-native-utils)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION libs)
-set(CPACK_DEBIAN_PACKAGE_PROVIDES qml6-module-zorv-native-utils)
-# The libraries' dependencies come from dpkg-shlibdeps; the QML module QtQuick, which the
-# module folder declares, from this list.
+# Shipped stripped, as Debian's own packages are.
+set(CPACK_STRIP_FILES ON)
+# Each package's dependencies on shared libraries come from dpkg-shlibdeps, the others below.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS qml6-module-qtquick)
-# The plugin links the package's own library.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${CMAKE_BINARY_DIR}/src")
+set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${PROJECT_BINARY_DIR}/src")
+
+set(library_package "libzorv-native-utils${PROJECT_VERSION_MAJOR}")
+set(package_description [[The QML module zorv_native_utils 1.0 gives Qt Quick user interfaces
+native services as singletons: capture of a window into an in-memory
+pixmap store shown by image://native_utils_image/ URLs, rounded window
+corners through the window mask, and the module's version.]])
+
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME "${library_package}")
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
+set(CPACK_COMPONENT_LIBRARY_DESCRIPTION "${package_description}
+.
+This package holds the shared library that the QML module and native
+callers link.")
+
+set(CPACK_DEBIAN_QML_PACKAGE_NAME qml6-module-zorv-native-utils)
+set(CPACK_DEBIAN_QML_PACKAGE_SECTION libs)
+set(CPACK_COMPONENT_QML_DEPENDS library)
+# What import QtQuick needs: Debian 12's QtQuick module does not pull in QtQml's own modules.
+set(CPACK_DEBIAN_QML_PACKAGE_DEPENDS
+    "qml6-module-qtquick, qml6-module-qtqml, qml6-module-qtqml-models, qml6-module-qtqml-workerscript")
+set(CPACK_COMPONENT_QML_DESCRIPTION "${package_description}
+.
+This package holds the module folder in Qt's QML folder, so Qt 6 programs
+import the module with no import path.")
+
+set(CPACK_DEBIAN_DEV_PACKAGE_NAME libzorv-native-utils-dev)
+set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+set(CPACK_COMPONENT_DEV_DEPENDS library)
+# What the CMake package finds: Qt's Core, Gui, Qml and Quick.
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "qt6-base-dev, qt6-declarative-dev")
+set(CPACK_COMPONENT_DEV_DESCRIPTION "${package_description}
+.
+This package holds the headers, the link to the library and the CMake
+package for native callers.")
+
+# The library's shlibs file and ldconfig trigger: CPack writes a shlibs file only for every
+# shared object of a package alike (the plugin has no soname), and calls ldconfig instead.
+set(debian_dir "${PROJECT_SOURCE_DIR}/cmake/debian")
+configure_file("${debian_dir}/shlibs.in" debian/shlibs @ONLY)
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA "${PROJECT_BINARY_DIR}/debian/shlibs" "${debian_dir}/triggers")
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_POST_BUILD_SCRIPTS "${debian_dir}/without-ldconfig-calls.cmake")
+
+# copyright and changelog.Debian.gz in each package's documentation folder; only in the packages,
+# not in a plain install.
+find_program(gzip gzip)
+if(gzip)
+    set(changelog "${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz")
+    add_custom_command(OUTPUT "${changelog}"
+        COMMAND "${gzip}" -9nc "${debian_dir}/changelog" > "${changelog}"
+        DEPENDS "${debian_dir}/changelog" VERBATIM)
+    add_custom_target(debian_changelog ALL DEPENDS "${changelog}")
+    foreach(component library qml dev)
+        string(TOUPPER ${component} upper)
+        install(FILES "${debian_dir}/copyright" "${changelog}"
+            DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_DEBIAN_${upper}_PACKAGE_NAME}"
+            COMPONENT ${component} EXCLUDE_FROM_ALL)
+    endforeach()
+endif()
 include(CPack)

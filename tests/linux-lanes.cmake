@@ -116,7 +116,8 @@ endif()
 # The Debian package, installed with apt into a throw-away Debian root and removed again.
 find_program(dpkg-shlibdeps dpkg-shlibdeps)
 find_program(file file)
-zorv_lane(package dpkg-shlibdeps file unshare flock)
+find_program(lintian lintian)
+zorv_lane(package dpkg-shlibdeps file lintian unshare flock)
 if(ZORV_LANE_package)
     add_test(NAME package COMMAND timeout --kill-after=10 1200 ${PROJECT_SOURCE_DIR}/scripts/test-package)
     set_tests_properties(package PROPERTIES LABELS "package;uninstrumented" SKIP_RETURN_CODE 77
