@@ -3,7 +3,9 @@
 //   grabWindow     QQuickWindow::grabWindow alone: the floor, since no capture costs less
 //   grabToImage    Qt Quick's own grab of the content item, then its result URL (asynchronous)
 //   pngFile        the grab saved as a PNG file and loaded through a file: URL
-// The contenders run interleaved in every round, each round starting with the next one.
+// The contenders run interleaved in every round, each round starting with the next one. Each
+// keeps what it produced (capture, grab, grab result, file) until its untimed clean-up, so that
+// no contender's time includes freeing its result and every one is measured alike.
 //   bench_capture [--rounds N] [--warmup N] WxH...
 // Prints one row per size and contender (see benchutils.h), times in ms.
 #include "benchutils.h"
@@ -79,6 +81,7 @@ int main(int argc, char *argv[])
             Bench::printInfo("Qt", QString::fromLatin1(qVersion()));
         const auto image = makeImage(view.engine());
         QString captureId;
+        QImage grab;
         QSharedPointer<QQuickItemGrabResult> grabResult;
         int file = 0;
         std::array<Contender, 4> contenders{{
@@ -89,7 +92,7 @@ int main(int argc, char *argv[])
                  captureId = url.path().mid(1);
              },
              [&] { ImageBuffer::get()->remove(captureId); }},
-            {"grabWindow", [&] { view.grabWindow(); }, [] {}},
+            {"grabWindow", [&] { grab = view.grabWindow(); }, [&] { grab = QImage(); }},
             {"grabToImage",
              [&] {
                  grabResult = view.contentItem()->grabToImage();
@@ -102,11 +105,15 @@ int main(int argc, char *argv[])
             {"pngFile",
              [&] {
                  const QString path = scene.dir.filePath(QStringLiteral("grab%1.png").arg(++file));
-                 if (!view.grabWindow().save(path))
+                 grab = view.grabWindow();
+                 if (!grab.save(path))
                      qFatal("bench_capture: cannot write %s", qPrintable(path));
                  show(image.get(), QUrl::fromLocalFile(path));
              },
-             [&] { QFile::remove(scene.dir.filePath(QStringLiteral("grab%1.png").arg(file))); }},
+             [&] {
+                 grab = QImage();
+                 QFile::remove(scene.dir.filePath(QStringLiteral("grab%1.png").arg(file)));
+             }},
         }};
 
         std::array<std::vector<double>, 4> samples;

@@ -26,6 +26,14 @@ double residentMiB()
     return fields.value(1).toDouble() * sysconf(_SC_PAGESIZE) / (1024.0 * 1024.0);
 }
 
+// Gives the blocks that the allocator keeps for reuse back to the system (glibc).
+void trim()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -44,6 +52,9 @@ int main(int argc, char *argv[])
     };
     for (int i = 0; i < 3; ++i) // the first captures also grow Qt's own caches
         captureAndRemove();
+    // The start holds no freed block that a capture could reuse (glibc keeps them), else the
+    // first capture would cost nothing and the growth come out as pixels x (N - 1) / N.
+    trim();
 
     const double before = residentMiB();
     QStringList ids;
@@ -53,10 +64,7 @@ int main(int argc, char *argv[])
     for (const QString &id : std::as_const(ids))
         ImageBuffer::get()->remove(id);
     const double after = residentMiB();
-#ifdef __GLIBC__
-    // glibc keeps freed blocks of this size for reuse; trimming shows they are free.
-    malloc_trim(0);
-#endif
+    trim(); // shows that the blocks that remove freed are free
     const double trimmed = residentMiB();
 
     const qreal dpr = scene.view.devicePixelRatio();

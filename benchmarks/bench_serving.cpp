@@ -1,6 +1,7 @@
 // Serving stored captures: lookups per second through the provider's requestPixmap (what an
 // Image's load costs the store) and through ImageBuffer::size, with 10 to 100,000 entries.
-// The cost should stay flat, and no pixel is copied: the served pixmap is the stored one.
+// The lookups go over every entry in a random order. No pixel is copied: the served pixmap is
+// the stored one.
 //   bench_serving [--rounds N] [--lookups N] ENTRIES...
 #include "benchutils.h"
 
@@ -36,10 +37,10 @@ int main(int argc, char *argv[])
             ids << QStringLiteral("%1").arg(1797000000000LL + i); // as captures name them
             buffer->add(ids.back(), stored.size(), &stored);
         }
-        // The same random picks for every round and both ways in.
-        std::vector<QString> picks;
-        for (int i = 0; i < 4096; ++i)
-            picks.push_back(ids.at(QRandomGenerator::global()->bounded(count)));
+        // Every entry, in a random order that is the same for every round and both ways in, so
+        // that a large store is touched all over, as a cache of that size is.
+        std::vector<QString> picks(ids.cbegin(), ids.cend());
+        std::shuffle(picks.begin(), picks.end(), *QRandomGenerator::global());
 
         std::vector<double> viaProvider;
         std::vector<double> viaSize;

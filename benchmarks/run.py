@@ -1,9 +1,12 @@
 #!/usr/bin/python3
 """Runs the benchmarks and reports them: a Markdown table on stdout, OUT/benchmarks.md with the
 table, the machine and the date, OUT/capture.svg (time against pixel count) and the raw rows in
-OUT/benchmarks.tsv.
+OUT/benchmarks.tsv. With --readme, it also rewrites the README's Performance block from the
+same rows; with --check-readme, it checks that a README's block is what the rows of a TSV file
+give, so that no figure there is edited by hand.
 
-    run.py --bin-dir DIR [--out DIR] [--quick] [--no-plot]
+    run.py --bin-dir DIR [--out DIR] [--quick] [--no-plot] [--readme README]
+    run.py [--bin-dir DIR ...] --check-readme README TSV
 
 Captures run on the software scene graph (offscreen platform) and on OpenGL through Mesa on
 an Xvfb of their own, at device pixel ratio 1 and 2. --quick runs one round at the smallest
@@ -127,6 +130,127 @@ def plot(rows, path):
     figure.savefig(path)
 
 
+HEADLINE = "1920x1080"
+README_BEGIN = "<!-- performance: written by benchmarks/run.py from docs/benchmarks.tsv; do not edit -->\n"
+README_END = "<!-- end of performance -->\n"
+
+
+def span(values, digits=2):
+    """The true range of the values, as 'low× to high×'."""
+    return f"{min(values):.{digits}f}× to {max(values):.{digits}f}×"
+
+
+SCENE_GRAPH_NAMES = {"software": "software", "opengl": "OpenGL"}
+
+
+def listed(items):
+    """'a, b and c'."""
+    return ", ".join(items[:-1]) + (" and " if len(items) > 1 else "") + items[-1]
+
+
+def readme_block(rows):
+    """The README's Performance figures: the headline table and a few sentences, each range the
+    minimum and maximum over the rows it covers."""
+    info = {r[1]: r[2] for r in rows if r[0] == "info"}
+    capture = {(r[1], r[2], r[3], r[4]): float(r[5]) for r in rows if r[0] == "capture"}
+    cases = sorted({key[:3] for key in capture})
+    size = HEADLINE if any(c[2] == HEADLINE for c in cases) else cases[0][2]
+    width, height = size.split("x")
+
+    def ratio(case, name, to):
+        return capture[(*case, name)] / capture[(*case, to)]
+
+    lines = [f"Made by `scripts/bench` on {info.get('CPU', '?')}, {info.get('cores', '?')} cores, "
+             f"Qt {info.get('Qt', '?')} (full tables, machine and method in "
+             "[docs/benchmarks.md](docs/benchmarks.md)), from a window of 96 cards with text, gradients, "
+             "rounded corners and a picture to an `Image` that is Ready and holds the capture:", "",
+             f"| {width} × {height}, ratio 1 | software scene graph | OpenGL (Mesa, Xvfb) |", "|---|---|---|"]
+    headline = [(scene_graph, "1", size) for scene_graph in SCENE_GRAPHS]
+    for name, label, to in (("grabWindow", "(b) `grabWindow` alone, the floor", None),
+                            ("captureImage", "(a) `WindowUtils.captureImage`, then its URL", "grabWindow"),
+                            ("grabToImage", "(c) `grabToImage`, then its result URL", "captureImage"),
+                            ("pngFile", "(d) the grab as a PNG file, then a `file:` URL", "captureImage")):
+        against = {"grabWindow": "the grab", "captureImage": "(a)"}.get(to)
+        cells = [f"{capture[(*case, name)]:.3g} ms" + (f", {ratio(case, name, to):.2f}× {against}" if to else "")
+                 for case in headline]
+        lines.append(f"| {label} | " + " | ".join(cells) + " |")
+
+    at = {dpr: [c for c in cases if c[1] == dpr] for dpr in ("1", "2")}
+    lines += ["", f"- Over every size, ratio and scene graph, a capture costs "
+              f"{span([ratio(c, 'captureImage', 'grabWindow') for c in cases])} the grab alone, and the PNG "
+              f"round trip {span([ratio(c, 'pngFile', 'captureImage') for c in cases], 1)} a capture.",
+              f"- `grabToImage` costs {span([ratio(c, 'grabToImage', 'captureImage') for c in at['1']])} a "
+              "capture at ratio 1" + (f", and {span([ratio(c, 'grabToImage', 'captureImage') for c in at['2']])} "
+                                      "at ratio 2, where it grabs at the item's device-independent size: a "
+                                      "quarter of the pixels" if at["2"] else "") + "."]
+
+    serving = {(r[3], r[4]): r[5] for r in rows if r[0] == "serving"}
+    stores = [case for case, name in serving if name == "requestPixmap"]
+    same = all(float(serving[(case, "served pixmap is the stored one")]) == 1 for case in stores)
+    lines.append("- Serving " + ("copies no pixel (the served pixmap is the stored one): " if same else
+                                 "**copies pixels**: ")
+                 + listed([f"{float(serving[(case, 'requestPixmap')]) / 1e6:.1f}" for case in stores])
+                 + " million `requestPixmap` lookups a second with "
+                 + listed([f"{int(case.split()[0]):,}" for case in stores]) + " entries, the lookups going "
+                 f"over every entry in a random order (caches here: L2 {info.get('L2 cache', '?')} a core, "
+                 f"L3 {info.get('L3 cache', '?')}).")
+
+    memory = {(r[1], r[4]): float(r[5]) for r in rows if r[0] == "memory"}
+    graphs = [g for g in SCENE_GRAPHS if (g, "growth per capture") in memory]
+    memory_case = next(r[3] for r in rows if r[0] == "memory").split(",")[0].replace("x", " × ")
+    lines.append(f"- Memory: each {memory_case} capture adds "
+                 + " and ".join(f"{memory[(g, 'growth per capture')]:.2f} MiB on {SCENE_GRAPH_NAMES[g]}"
+                                for g in graphs)
+                 + f" to the resident set, for {memory[(graphs[0], 'pixels per capture')]:.2f} MiB of pixels; "
+                 "`remove` frees it for the process's next captures, and glibc returns it to the system "
+                 "on `malloc_trim`.")
+
+    radius = [r for r in rows if r[0] == "radius"]
+    lines.append(f"- `setRadius` on {radius[0][3].replace('x', ' × ')}: "
+                 + listed([f"{float(r[5]):.3g} ms at radius {int(r[4].split()[-1]):,}" for r in radius])
+                 + ": Qt's ellipse regions grow much faster than their diameter.")
+    return README_BEGIN + "\n".join(lines) + "\n" + README_END
+
+
+def replace_block(text, block):
+    """The README text with its Performance block replaced; ValueError if it has none."""
+    begin, end = text.index(README_BEGIN), text.index(README_END) + len(README_END)
+    return text[:begin] + block + text[end:]
+
+
+def read_rows(path):
+    return [line.rstrip("\n").split("\t") for line in Path(path).read_text().splitlines() if line]
+
+
+def check_readme(readme, tsv):
+    """True when the README's block is what the TSV's rows give; says what differs otherwise."""
+    text = Path(readme).read_text()
+    expected = replace_block(text, readme_block(read_rows(tsv)))
+    if text == expected:
+        print(f"run.py: the Performance block of {readme} is what {tsv} gives", file=sys.stderr)
+        return True
+    import difflib
+    sys.stderr.writelines(difflib.unified_diff(text.splitlines(True), expected.splitlines(True),
+                                               readme, f"{readme} as {tsv} gives it"))
+    return False
+
+
+def cache_size(level):
+    for index in Path("/sys/devices/system/cpu/cpu0/cache").glob("index*"):
+        if (index / "level").read_text().strip() == str(level) and (index / "type").read_text().strip() != "Instruction":
+            kib = int((index / "size").read_text().strip().rstrip("K"))
+            return f"{kib // 1024} MiB" if kib >= 1024 else f"{kib} KiB"
+    return "?"
+
+
+def machine_rows():
+    """The machine, as info rows of the report."""
+    model = next((line.split(":", 1)[1].strip() for line in Path("/proc/cpuinfo").read_text().splitlines()
+                  if line.startswith("model name")), platform.processor())
+    return [["info", "CPU", model], ["info", "cores", str(os.cpu_count())], ["info", "L2 cache", cache_size(2)],
+            ["info", "L3 cache", cache_size(3)], ["info", "system", f"{platform.system()} {platform.release()}"]]
+
+
 NOTES = """
 What is measured, from a window of 96 cards (rounded rectangles with gradients, text and a
 picture) whose text changes before every contender, so that each one renders what it captures:
@@ -139,29 +263,44 @@ picture) whose text changes before every contender, so that each one renders wha
 - (d) the grab saved as a PNG file and loaded through a `file:` URL.
 
 The contenders run interleaved in every round, each round starting with the next one, after two
-rounds of warm-up. Serving looks up random identifiers of the store natively; with 100,000
-entries the lookups leave the CPU's caches, and each still costs about a tenth of a microsecond.
-Memory is the process's resident set: glibc keeps the freed blocks of removed captures for reuse,
-so `remove` gives them back to the process at once and to the system only after `malloc_trim`.
+rounds of warm-up. Each keeps what it produced (the capture, the grab, the grab result, the file)
+until an untimed clean-up after it, so that no time includes freeing a result. Serving looks up
+the identifiers of the store natively, every entry once in a random order per pass, so that a
+large store is touched all over. Memory is the process's resident set over 50 captures, from a
+start at which the allocator keeps no freed block (`malloc_trim` after the warm-up), so that the
+first capture costs what the others do; glibc keeps the freed blocks of removed captures for
+reuse, so `remove` gives them back to the process at once and to the system only after
+`malloc_trim`.
 """
 
 
 def machine(info):
-    model = next((line.split(":", 1)[1].strip() for line in Path("/proc/cpuinfo").read_text().splitlines()
-                  if line.startswith("model name")), platform.processor())
-    return (f"- CPU: {model}, {os.cpu_count()} cores\n"
-            f"- Qt {info.get('Qt', '?')}; {platform.system()} {platform.release()}\n"
+    return (f"- CPU: {info.get('CPU', '?')}, {info.get('cores', '?')} cores; L2 cache {info.get('L2 cache', '?')} "
+            f"a core, L3 {info.get('L3 cache', '?')}\n"
+            f"- Qt {info.get('Qt', '?')}; {info.get('system', '?')}\n"
             "- scene graphs: software on the offscreen platform; OpenGL on Xvfb (xcb) through Mesa "
             "(llvmpipe, no GPU)\n")
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--bin-dir", required=True, help="the folder of the built bench_* programs")
+    parser.add_argument("--bin-dir", help="the folder of the built bench_* programs")
     parser.add_argument("--out", default="docs", help="where benchmarks.md and capture.svg go")
     parser.add_argument("--quick", action="store_true", help="one round at the smallest size")
     parser.add_argument("--no-plot", action="store_true", help="write no plot")
+    parser.add_argument("--readme", help="a README whose Performance block the run rewrites")
+    parser.add_argument("--check-readme", nargs=2, metavar=("README", "TSV"),
+                        help="check that the README's Performance block is what the TSV's rows give")
     args = parser.parse_args()
+    if args.bin_dir:
+        report(args)
+    elif not args.check_readme:
+        parser.error("--bin-dir or --check-readme is needed")
+    if args.check_readme and not check_readme(*args.check_readme):
+        sys.exit(1)
+
+
+def report(args):
 
     round_count = 1 if args.quick else 21
     rounds = ["--rounds", str(round_count)]
@@ -178,6 +317,7 @@ def main():
     rows += run(args.bin_dir, "bench_serving", rounds + entries)
     radii = ["10"] if args.quick else ["10", "100", "1000", "10000"]
     rows += run(args.bin_dir, "bench_radius", rounds + radii)
+    rows += machine_rows()
 
     info = {r[1]: r[2] for r in rows if r[0] == "info"}
     kind = defaultdict(list)
@@ -199,6 +339,10 @@ def main():
         plot(kind["capture"], out / "capture.svg")
     print(f"run.py: wrote {out / 'benchmarks.md'}" + ("" if args.no_plot else f" and {out / 'capture.svg'}"),
           file=sys.stderr)
+    if args.readme:
+        readme = Path(args.readme)
+        readme.write_text(replace_block(readme.read_text(), readme_block(rows)))
+        print(f"run.py: rewrote the Performance block of {readme}", file=sys.stderr)
 
 
 if __name__ == "__main__":

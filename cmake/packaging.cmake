@@ -59,15 +59,14 @@ set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA "${PROJECT_BINARY_DIR}/debian/shl
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_POST_BUILD_SCRIPTS "${debian_dir}/without-ldconfig-calls.cmake")
 
-# copyright and changelog.Debian.gz in each package's documentation folder; only in the packages,
-# not in a plain install.
+# copyright and changelog.Debian.gz (compressed as Debian does, with no name or time in it) in
+# each package's documentation folder: in the packages, not in a plain install.
 find_program(gzip gzip)
 if(gzip)
     set(changelog "${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz")
-    add_custom_command(OUTPUT "${changelog}"
-        COMMAND "${gzip}" -9nc "${debian_dir}/changelog" > "${changelog}"
-        DEPENDS "${debian_dir}/changelog" VERBATIM)
-    add_custom_target(debian_changelog ALL DEPENDS "${changelog}")
+    execute_process(COMMAND "${gzip}" -9nc "${debian_dir}/changelog" OUTPUT_FILE "${changelog}"
+        COMMAND_ERROR_IS_FATAL ANY)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${debian_dir}/changelog")
     foreach(component library qml dev)
         string(TOUPPER ${component} upper)
         install(FILES "${debian_dir}/copyright" "${changelog}"

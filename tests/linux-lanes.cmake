@@ -66,7 +66,7 @@ if(ZORV_LANE_wayland)
 endif()
 
 # The benchmarks' smoke test: every benchmark once, on both scene graphs, reported into the
-# build tree.
+# build tree; and the README's figures are those that the committed rows give.
 if(TARGET bench_capture)
     set(python3 python3-NOTFOUND)
     if(EXISTS "${ZORV_PYTHON}")
@@ -76,7 +76,8 @@ if(TARGET bench_capture)
     if(ZORV_LANE_bench)
         set(bench_dir "${PROJECT_BINARY_DIR}/benchmarks")
         add_test(NAME bench_smoke COMMAND ${ZORV_PYTHON} ${PROJECT_SOURCE_DIR}/benchmarks/run.py --quick
-            --no-plot --bin-dir ${bench_dir} --out ${bench_dir}/smoke)
+            --no-plot --bin-dir ${bench_dir} --out ${bench_dir}/smoke
+            --check-readme ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/benchmarks.tsv)
         set_tests_properties(bench_smoke PROPERTIES LABELS bench)
     endif()
 endif()
