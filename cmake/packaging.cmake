@@ -51,8 +51,9 @@ set(CPACK_COMPONENT_DEV_DESCRIPTION "${package_description}
 This package holds the headers, the link to the library and the CMake
 package for native callers.")
 
-# The library's shlibs file and ldconfig trigger: CPack writes a shlibs file only for every
-# shared object of a package alike (the plugin has no soname), and calls ldconfig instead.
+# The library's shlibs file and ldconfig trigger, written here: CPack's own shlibs file covers
+# every shared object of a build alike (and warns on the plugin, which has no soname), and CPack
+# calls ldconfig from maintainer scripts where Debian uses the trigger.
 set(debian_dir "${PROJECT_SOURCE_DIR}/cmake/debian")
 configure_file("${debian_dir}/shlibs.in" debian/shlibs @ONLY)
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA "${PROJECT_BINARY_DIR}/debian/shlibs" "${debian_dir}/triggers")
