@@ -2,11 +2,14 @@
 # missing (zorv_lane).
 
 # CTest ends a test on its timeout with SIGKILL, which no clean-up survives. These tests start
-# servers and make temporary folders, so they stop themselves first: coreutils' timeout sends
-# TERM to the whole test, whose traps then clean up, and KILL only 10 s later.
-set(stop_timeout 100)
-set(stop_in_time timeout --kill-after=10 ${stop_timeout})
-math(EXPR ctest_timeout "${stop_timeout} + 20")
+# servers, make temporary folders or install packages, so they stop themselves first.
+# zorv_add_stopping_test(name seconds command...): coreutils' timeout sends TERM to the whole
+# test after the seconds, whose traps then clean up, and KILL 10 s later, before CTest would.
+function(zorv_add_stopping_test name seconds)
+    add_test(NAME ${name} COMMAND timeout --kill-after=10 ${seconds} ${ARGN})
+    math(EXPR ctest_timeout "${seconds} + 20")
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${ctest_timeout})
+endfunction()
 set(run_on_server ${CMAKE_CURRENT_SOURCE_DIR}/run-on-server)
 
 # zorv_add_server_test(name LABEL label SERVER command... ENVIRONMENT vars... COMMAND command...):
@@ -21,8 +24,8 @@ function(zorv_add_server_test name)
     endif()
     # In order: no scene graph forced from outside, then the lane's own settings.
     list(TRANSFORM arg_ENVIRONMENT REPLACE "^([^=]+)=(.*)$" "\\1=set:\\2")
-    add_test(NAME ${name} COMMAND ${stop_in_time} ${arg_SERVER} ${arg_COMMAND})
-    set_tests_properties(${name} PROPERTIES LABELS ${arg_LABEL} TIMEOUT ${ctest_timeout}
+    zorv_add_stopping_test(${name} 100 ${arg_SERVER} ${arg_COMMAND})
+    set_tests_properties(${name} PROPERTIES LABELS ${arg_LABEL}
         ENVIRONMENT_MODIFICATION "QT_QUICK_BACKEND=unset:;QML_IMPORT_PATH=set:${qml_dir};${arg_ENVIRONMENT}")
 endfunction()
 
@@ -65,13 +68,15 @@ if(ZORV_LANE_wayland)
     endforeach()
 endif()
 
+# The benchmark report and the Python host run with ZORV_PYTHON.
+set(python3 python3-NOTFOUND)
+if(EXISTS "${ZORV_PYTHON}")
+    set(python3 "${ZORV_PYTHON}")
+endif()
+
 # The benchmarks' smoke test: every benchmark once, on both scene graphs, reported into the
 # build tree; and the README's figures are those that the committed rows give.
 if(TARGET bench_capture)
-    set(python3 python3-NOTFOUND)
-    if(EXISTS "${ZORV_PYTHON}")
-        set(python3 "${ZORV_PYTHON}")
-    endif()
     zorv_lane(bench python3 xvfb-run xauth)
     if(ZORV_LANE_bench)
         set(bench_dir "${PROJECT_BINARY_DIR}/benchmarks")
@@ -85,8 +90,8 @@ endif()
 # The Python host, through the system's PyQt6, which loads the module's plugin into a Python
 # process. The interpreter is not built with the sanitizers, so it cannot load an instrumented plugin.
 set(PyQt6 PyQt6-NOTFOUND)
-if(EXISTS "${ZORV_PYTHON}")
-    execute_process(COMMAND "${ZORV_PYTHON}" -c "import PyQt6.QtQuick" RESULT_VARIABLE no_pyqt
+if(python3)
+    execute_process(COMMAND "${python3}" -c "import PyQt6.QtQuick" RESULT_VARIABLE no_pyqt
         OUTPUT_QUIET ERROR_QUIET)
     if(no_pyqt EQUAL 0)
         set(PyQt6 "${ZORV_PYTHON}")
@@ -106,12 +111,12 @@ find_program(unshare unshare)
 find_program(flock flock)
 zorv_lane(trees unshare flock)
 if(ZORV_LANE_trees)
-    add_test(NAME debian_tree_mounts COMMAND ${stop_in_time} ${CMAKE_CURRENT_SOURCE_DIR}/debian-tree-mounts)
-    add_test(NAME configure_lanes COMMAND ${stop_in_time} ${CMAKE_CURRENT_SOURCE_DIR}/configure-lanes
+    zorv_add_stopping_test(debian_tree_mounts 100 ${CMAKE_CURRENT_SOURCE_DIR}/debian-tree-mounts)
+    zorv_add_stopping_test(configure_lanes 100 ${CMAKE_CURRENT_SOURCE_DIR}/configure-lanes
         ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/configure-lanes
         ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS})
     set_tests_properties(debian_tree_mounts configure_lanes PROPERTIES LABELS uninstrumented
-        SKIP_RETURN_CODE 77 TIMEOUT ${ctest_timeout})
+        SKIP_RETURN_CODE 77)
 endif()
 
 # The Debian package, installed with apt into a throw-away Debian root and removed again.
@@ -120,7 +125,7 @@ find_program(file file)
 find_program(lintian lintian)
 zorv_lane(package dpkg-shlibdeps file lintian unshare flock)
 if(ZORV_LANE_package)
-    add_test(NAME package COMMAND timeout --kill-after=10 1200 ${PROJECT_SOURCE_DIR}/scripts/test-package)
+    zorv_add_stopping_test(package 1200 ${PROJECT_SOURCE_DIR}/scripts/test-package)
     set_tests_properties(package PROPERTIES LABELS "package;uninstrumented" SKIP_RETURN_CODE 77
-        RUN_SERIAL TRUE TIMEOUT 1230)
+        RUN_SERIAL TRUE)
 endif()

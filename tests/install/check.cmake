@@ -10,6 +10,10 @@ function(run)
     endif()
 endfunction()
 
+# A build of the module alone, for the steps that configure the project anew.
+set(module_only -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    -DZORV_BUILD_TESTS=OFF -DZORV_BUILD_EXAMPLES=OFF -DZORV_BUILD_BENCHMARKS=OFF)
+
 # same_bytes(file reference): the installed file is the build tree's, line ends included.
 function(same_bytes file reference)
     run("${CMAKE_COMMAND}" -E compare_files "${file}" "${reference}")
@@ -44,9 +48,8 @@ elseif(STEP STREQUAL "absolute")
     set(abs_prefix "${WORK_DIR}/absolute-prefix")
     set(qml_dir "${WORK_DIR}/absolute-qml")
     file(REMOVE_RECURSE "${build}" "${abs_prefix}" "${qml_dir}")
-    run("${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${build}" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-        "-DCMAKE_INSTALL_PREFIX=${abs_prefix}" "-DZORV_QML_INSTALL_DIR=${qml_dir}"
-        -DZORV_BUILD_TESTS=OFF -DZORV_BUILD_EXAMPLES=OFF -DZORV_BUILD_BENCHMARKS=OFF)
+    run("${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${build}" ${module_only}
+        "-DCMAKE_INSTALL_PREFIX=${abs_prefix}" "-DZORV_QML_INSTALL_DIR=${qml_dir}")
     run("${CMAKE_COMMAND}" --build "${build}")
     run("${CMAKE_COMMAND}" --install "${build}")
     run("${QML_RUNTIME}" -I "${qml_dir}" "${CMAKE_CURRENT_LIST_DIR}/runtime.qml")
@@ -55,8 +58,7 @@ elseif(STEP STREQUAL "reprefix")
     set(build "${WORK_DIR}/reprefix-build")
     set(destdir "${WORK_DIR}/reprefix-destdir")
     file(REMOVE_RECURSE "${build}" "${destdir}")
-    run("${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${build}" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-        -DZORV_BUILD_TESTS=OFF -DZORV_BUILD_EXAMPLES=OFF -DZORV_BUILD_BENCHMARKS=OFF)
+    run("${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${build}" ${module_only})
     run("${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${build}" "-DCMAKE_INSTALL_PREFIX=${QT_PREFIX}")
     run("${CMAKE_COMMAND}" --build "${build}" --target zorv_native_utilsplugin)
     foreach(component library qml)
