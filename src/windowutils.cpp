@@ -3,6 +3,7 @@
 #include "imagebuffer.h"
 
 #include <QtCore/qdatetime.h>
+#include <QtGui/qpainterpath.h>
 #include <QtGui/qpixmap.h>
 #include <QtQml/qjsengine.h>
 #include <QtQuick/qquickwindow.h>
@@ -34,6 +35,53 @@ double clampRadius(double radius)
     return std::clamp(radius, double(INT_MIN / 2), double(INT_MAX / 2));
 }
 
+// Whether the circle inscribed in the square can reach a pixel of bounds. It errs towards yes:
+// Qt's Bezier circle bulges past the true one by under 0.03 % of the radius, and its rows round.
+bool mayReach(const QRect &square, const QRect &bounds)
+{
+    const double radius = square.width() / 2.0;
+    const QPointF centre(square.x() + radius, square.y() + radius);
+    const double dx = centre.x() - std::clamp(centre.x(), double(bounds.left()), bounds.right() + 1.0);
+    const double dy = centre.y() - std::clamp(centre.y(), double(bounds.top()), bounds.bottom() + 1.0);
+    const double reach = radius * 1.001 + 2;
+    return dx * dx + dy * dy < reach * reach;
+}
+
+// A polygon whose region has the same rows from top to bottom as the polygon's, built from
+// those rows alone. A polygon region's row depends only on the edges that cross it, so those
+// stay as they are; each run of the others lies on one side of the rows, and one edge between
+// its ends, on that side too, takes its place.
+QPolygon keepRows(const QPolygon &polygon, int top, int bottom)
+{
+    const qsizetype n = polygon.size();
+    const auto crosses = [&](qsizetype i) {
+        const int y1 = polygon[i].y();
+        const int y2 = polygon[(i + 1) % n].y();
+        return std::max(y1, y2) >= top && std::min(y1, y2) <= bottom;
+    };
+    QPolygon kept;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (crosses(i) || crosses((i + n - 1) % n))
+            kept << polygon[i];
+    }
+    return kept;
+}
+
+// The ellipse inscribed in the square, as QRegion builds it from the ellipse's polygon, in the
+// rows of bounds. Qt scans every row of that polygon, at a cost that grows faster than the
+// radius, and past 100,000 rows it gives back a region on which setMask crashes; only the rows
+// of the window are scanned here.
+QRegion ellipseRows(const QRect &square, const QRect &bounds)
+{
+    if (!mayReach(square, bounds))
+        return {};
+    QPainterPath path;
+    path.addEllipse(square);
+    const QPolygon polygon = path.toSubpathPolygons().at(0).toPolygon();
+    // A row beyond each edge, so that no edge which ends there is taken for one outside.
+    return QRegion(keepRows(polygon, bounds.top() - 1, bounds.bottom() + 1));
+}
+
 } // namespace
 
 qint64 WindowUtilsPrivate::nextCaptureId()
@@ -55,14 +103,21 @@ QRegion WindowUtilsPrivate::roundedRegion(const QSize &size, double radius)
     // A corner square of no area adds nothing; skipping it keeps its moves in range.
     if (d > 0) {
         QRect corner(0, 0, d, d);
-        region += QRegion(corner, QRegion::Ellipse);
+        region += ellipseRows(corner, bounds);
         corner.moveRight(bounds.right());
-        region += QRegion(corner, QRegion::Ellipse);
+        region += ellipseRows(corner, bounds);
         corner.moveBottom(bounds.bottom());
-        region += QRegion(corner, QRegion::Ellipse);
+        region += ellipseRows(corner, bounds);
         corner.moveLeft(bounds.left());
-        region += QRegion(corner, QRegion::Ellipse);
+        region += ellipseRows(corner, bounds);
     }
+    // Kept to the window, where alone it shows: X11 takes a mask's coordinates as 16-bit
+    // numbers. Cut once, at the end: on Qt 6.4, pieces cut one by one united a few pixels off.
+    region &= bounds;
+    // setMask takes an empty region for no mask, which would show the whole window. Corners
+    // too large to reach it hide it all: a pixel outside it keeps it hidden.
+    if (region.isEmpty() && !bounds.isEmpty())
+        region = QRect(-1, -1, 1, 1);
     return region;
 }
 

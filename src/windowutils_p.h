@@ -17,7 +17,8 @@ public:
     // identifier when the clock has not moved on, so no capture replaces another.
     qint64 nextCaptureId();
 
-    // The rounded rectangle of the given size: two bands and four corner ellipses.
+    // The rounded rectangle of the given size, inside it: two bands and four corner
+    // ellipses. Where none of it is inside, one pixel outside, since an empty mask is none.
     static QRegion roundedRegion(const QSize &size, double radius);
 
     WindowUtils *const q;

@@ -63,6 +63,11 @@ void tst_ScreenMask::cornersOnScreen_data()
     QTest::newRow("radius 0") << 0.0;
     QTest::newRow("radius 12.5") << 12.5;
     QTest::newRow("radius 40") << 40.0;
+    // Corners too large to reach into the window hide it whole; from 55,000 up, Qt's own
+    // ellipse regions made the X11 plugin crash.
+    QTest::newRow("radius 5000 hides the window") << 5000.0;
+    QTest::newRow("radius 60000 hides the window") << 60000.0;
+    QTest::newRow("radius -1e9 is the whole window") << -1e9;
 }
 
 void tst_ScreenMask::cornersOnScreen()
@@ -70,14 +75,14 @@ void tst_ScreenMask::cornersOnScreen()
     QFETCH(double, radius);
     const QRect geometry(60, 50, 240, 160);
     auto window = plainWindow(geometry, windowColor);
-    WindowUtils::get()->setRadius(window.get(), radius);
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     const QPoint origin = window->mapToGlobal(QPoint(0, 0));
     QCOMPARE(origin, geometry.topLeft());
     const auto shown = [&](const QImage &screen, const QPoint &p) { return screen.pixelColor(origin + p); };
-    // The server has drawn the window once its middle shows it.
-    QImage screen;
-    QTRY_VERIFY((screen = screenPixels(window.get()), shown(screen, {120, 80}) == windowColor));
+    // The server has drawn the window once its middle shows it; then it is masked, which may
+    // hide it whole.
+    QTRY_VERIFY(shown(screenPixels(window.get()), {120, 80}) == windowColor);
+    WindowUtils::get()->setRadius(window.get(), radius);
 
     // Beyond each arc, by more than a pixel, the background shows; inside it, the window.
     const double d = std::trunc(radius * 2);
@@ -85,27 +90,35 @@ void tst_ScreenMask::cornersOnScreen()
     const int w = geometry.width();
     const int h = geometry.height();
     int outside = 0;
-    for (int y = -2; y < h + 2; ++y) {
-        for (int x = -2; x < w + 2; ++x) {
-            // The distance from the nearest corner circle's centre, for points in a corner.
-            const double cx = x < centre ? centre : x >= w - centre ? w - centre : x + 0.5;
-            const double cy = y < centre ? centre : y >= h - centre ? h - centre : y + 0.5;
-            const double distance = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
-            const bool inWindow = x >= 0 && y >= 0 && x < w && y < h;
-            QColor expected;
-            if (!inWindow || distance > centre + 1.5)
-                expected = backgroundColor;
-            else if (distance < centre - 1.5 || d <= 0)
-                expected = windowColor;
-            else
-                continue; // on the arc itself, the ellipse's own rasterisation decides
-            outside += expected == backgroundColor && inWindow;
-            if (shown(screen, {x, y}) != expected) {
-                QFAIL(qPrintable(QStringLiteral("at (%1, %2) the screen shows %3, not %4")
-                                     .arg(x).arg(y).arg(shown(screen, {x, y}).name(), expected.name())));
+    const auto mismatch = [&] {
+        const QImage screen = screenPixels(window.get());
+        outside = 0;
+        for (int y = -2; y < h + 2; ++y) {
+            for (int x = -2; x < w + 2; ++x) {
+                // The distance from the nearest corner circle's centre, for points in a corner.
+                const double cx = x < centre ? centre : x >= w - centre ? w - centre : x + 0.5;
+                const double cy = y < centre ? centre : y >= h - centre ? h - centre : y + 0.5;
+                const double distance = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+                const bool inWindow = x >= 0 && y >= 0 && x < w && y < h;
+                QColor expected;
+                if (!inWindow)
+                    expected = backgroundColor;
+                else if (d <= 0 || distance < centre - 1.5)
+                    expected = windowColor;
+                else if (distance > centre + 1.5)
+                    expected = backgroundColor;
+                else
+                    continue; // on the arc itself, the ellipse's own rasterisation decides
+                outside += expected == backgroundColor && inWindow;
+                if (shown(screen, {x, y}) != expected) {
+                    return QStringLiteral("at (%1, %2) the screen shows %3, not %4")
+                        .arg(x).arg(y).arg(shown(screen, {x, y}).name(), expected.name());
+                }
             }
         }
-    }
+        return QString();
+    };
+    QTRY_COMPARE(mismatch(), QString());
     QCOMPARE(outside > 0, radius >= 1); // the corners were really cut away
 }
 

@@ -29,6 +29,7 @@ private slots:
     void captureShownByImage();
     void mask_data();
     void mask();
+    void maskOfHugeWindow();
     void maskKeepsSizeOfCall();
     void maskUnchanged_data();
     void maskUnchanged();
@@ -73,6 +74,16 @@ QRegion roundedRect(int width, int height, int r, int d)
             region += QRegion(QRect(corner, QSize(d, d)), QRegion::Ellipse);
     }
     return region;
+}
+
+// A mask that hides the whole window: not empty, which would mean no mask, but outside it.
+const QRegion hidden(-1, -1, 1, 1);
+
+// The rounded rectangle's part inside the window, or the mask that hides it when none is.
+QRegion shownPart(int width, int height, int r, int d)
+{
+    const QRegion shown = roundedRect(width, height, r, d) & QRect(0, 0, width, height);
+    return shown.isEmpty() ? hidden : shown;
 }
 
 } // namespace
@@ -176,23 +187,33 @@ void tst_WindowUtils::mask_data()
     QTest::addColumn<QSize>("size");
     QTest::addColumn<double>("radius");
     QTest::addColumn<QRegion>("expected");
-    const int bigNegative = std::numeric_limits<int>::min() / 2;
+    const int bigPositive = std::numeric_limits<int>::max() / 2;
 
     QTest::newRow("radius 0 is the rectangle") << QSize(400, 300) << 0.0 << QRegion(0, 0, 400, 300);
     QTest::newRow("radius below 1") << QSize(400, 300) << 0.75 << QRegion(0, 0, 400, 300);
     QTest::newRow("radius above -1") << QSize(400, 300) << -0.75 << QRegion(0, 0, 400, 300);
     QTest::newRow("radius 10") << QSize(400, 300) << 10.0 << roundedRect(400, 300, 10, 20);
     QTest::newRow("radius 7.5 truncates r and 2r apart") << QSize(400, 300) << 7.5 << roundedRect(400, 300, 7, 15);
-    QTest::newRow("radius -5 reaches past the edges") << QSize(40, 30) << -5.0
-        << (QRegion(-5, 0, 50, 30) + QRegion(0, -5, 40, 40));
+    QTest::newRow("radius -5 is the whole window") << QSize(40, 30) << -5.0 << QRegion(0, 0, 40, 30);
     QTest::newRow("radius 50 on 100 x 100 is a circle") << QSize(100, 100) << 50.0
         << QRegion(0, 0, 100, 100, QRegion::Ellipse);
-    QTest::newRow("2r beyond the height") << QSize(400, 200) << 120.0 << roundedRect(400, 200, 120, 240);
-    QTest::newRow("2r beyond the width") << QSize(100, 300) << 60.0 << roundedRect(100, 300, 60, 120);
-    QTest::newRow("below the int range is clamped") << QSize(40, 30) << -1e300
-        << roundedRect(40, 30, bigNegative, 2 * bigNegative);
-    QTest::newRow("twice the radius below int is clamped") << QSize(40, 30) << -1.5e9
-        << roundedRect(40, 30, bigNegative, 2 * bigNegative);
+    QTest::newRow("2r beyond the height") << QSize(400, 200) << 120.0 << shownPart(400, 200, 120, 240);
+    QTest::newRow("2r beyond the width") << QSize(100, 300) << 60.0 << shownPart(100, 300, 60, 120);
+    QTest::newRow("below the int range is clamped") << QSize(40, 30) << -1e300 << QRegion(0, 0, 40, 30);
+    QTest::newRow("twice the radius below int is clamped") << QSize(40, 30) << -1.5e9 << QRegion(0, 0, 40, 30);
+    // Past half the window, the corners' far arcs still reach into it, up to a radius of about
+    // W + H + sqrt(2 W H); beyond, the mask hides the whole window. Qt builds no ellipse past
+    // 100,000 rows, that is a radius of 50,000.
+    QTest::newRow("radius 1000 on 400 x 300, arcs reach in") << QSize(400, 300) << 1000.0 << shownPart(400, 300, 1000, 2000);
+    QTest::newRow("radius 1185, the arcs' last pixels") << QSize(400, 300) << 1185.0 << shownPart(400, 300, 1185, 2370);
+    QTest::newRow("radius 1195, past the arcs") << QSize(400, 300) << 1195.0 << shownPart(400, 300, 1195, 2390);
+    QTest::newRow("radius 5000 hides the window") << QSize(400, 300) << 5000.0 << shownPart(400, 300, 5000, 10000);
+    QTest::newRow("radius 49999.5, Qt's largest ellipse") << QSize(400, 300) << 49999.5 << hidden;
+    QTest::newRow("radius 50000.5, past Qt's largest") << QSize(400, 300) << 50000.5 << hidden;
+    QTest::newRow("radius 60000") << QSize(400, 300) << 60000.0 << hidden;
+    QTest::newRow("radius 1e9") << QSize(1920, 1080) << 1e9 << hidden;
+    QTest::newRow("twice the radius above int is clamped") << QSize(40, 30) << double(bigPositive) * 3 << hidden;
+    QTest::newRow("above the int range is clamped") << QSize(40, 30) << 1e300 << hidden;
 }
 
 void tst_WindowUtils::mask()
@@ -204,6 +225,20 @@ void tst_WindowUtils::mask()
     window.resize(size);
     WindowUtils::get()->setRadius(&window, radius);
     QCOMPARE(window.mask(), expected);
+}
+
+void tst_WindowUtils::maskOfHugeWindow()
+{
+    // Here the corners' squares are 102,000 pixels wide, past Qt's ellipse regions, and still
+    // reach in: each window corner is inside the circle of the opposite one, the centre is not.
+    QQuickWindow window;
+    window.resize(16000, 16000);
+    WindowUtils::get()->setRadius(&window, 51000);
+    const QRegion mask = window.mask();
+    for (const QPoint corner : {QPoint(0, 0), QPoint(15999, 0), QPoint(15999, 15999), QPoint(0, 15999)})
+        QVERIFY2(mask.contains(corner), qPrintable(QString::number(corner.x()) + u',' + QString::number(corner.y())));
+    QVERIFY(!mask.contains(QPoint(8000, 8000)));
+    QCOMPARE(mask.boundingRect(), QRect(0, 0, 16000, 16000));
 }
 
 void tst_WindowUtils::maskKeepsSizeOfCall()
