@@ -50,7 +50,8 @@ endif()
 # The wayland lane: a headless Weston of its own, on the software and the OpenGL scene graph,
 # at device pixel ratio 1 and 2. Capture and mask as the client sees them: Weston shows no mask.
 find_program(weston weston)
-find_file(qt6-wayland NAMES libqwayland-generic.so
+# Qt 6.10 renamed the plugin from libqwayland-generic.so.
+find_file(qt6-wayland NAMES libqwayland-generic.so libqwayland.so
     PATHS "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS}/platforms" NO_DEFAULT_PATH)
 zorv_lane(wayland weston qt6-wayland)
 if(ZORV_LANE_wayland)
@@ -111,11 +112,11 @@ find_program(unshare unshare)
 find_program(flock flock)
 zorv_lane(trees unshare flock)
 if(ZORV_LANE_trees)
-    zorv_add_stopping_test(debian_tree_mounts 100 ${CMAKE_CURRENT_SOURCE_DIR}/debian-tree-mounts)
+    zorv_add_stopping_test(debian_tree 100 ${CMAKE_CURRENT_SOURCE_DIR}/debian-tree)
     zorv_add_stopping_test(configure_lanes 100 ${CMAKE_CURRENT_SOURCE_DIR}/configure-lanes
         ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/configure-lanes
         ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS})
-    set_tests_properties(debian_tree_mounts configure_lanes PROPERTIES LABELS uninstrumented
+    set_tests_properties(debian_tree configure_lanes PROPERTIES LABELS uninstrumented
         SKIP_RETURN_CODE 77)
 endif()
 

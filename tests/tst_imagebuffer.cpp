@@ -327,12 +327,14 @@ void tst_ImageBuffer::asynchronousLoadsWhileStoreChanges()
 void tst_ImageBuffer::readerThreadWhileStoreChanges()
 {
     // A reader as the engine's loader thread is, but in a tight loop, while the GUI thread
-    // replaces and removes the same few entries: without the store's lock the hash and the
-    // replaced pixmaps are freed under the reader (the sanitizer lane reports it).
+    // replaces and removes the same few entries. Each entry's key and pixels are owned by the
+    // store alone, so whatever a change frees without the store's lock (the hash's storage, a
+    // key, a replaced or removed pixmap) is freed under the reader: the sanitizer lane sees it.
     auto engine = engineUsingImageBuffer();
     QQuickImageProvider *imageProvider = provider(*engine);
     const QStringList ids{u"race0"_s, u"race1"_s, u"race2"_s};
     added << ids;
+    const auto ownCopy = [](const QString &id) { return QString(id.constData(), id.size()); };
     std::atomic<bool> started{false};
     std::atomic<bool> done{false};
     int served = 0;
@@ -344,7 +346,8 @@ void tst_ImageBuffer::readerThreadWhileStoreChanges()
                 QSize size;
                 const QPixmap pixmap = imageProvider->requestPixmap(id, &size, {});
                 served += !pixmap.isNull();
-                torn += !pixmap.isNull() && pixmap.size() != size; // every entry records its own size
+                // Every entry records its own size, and a missing one has none.
+                torn += pixmap.isNull() ? size.isValid() : pixmap.size() != size;
             }
             started = true;
         }
@@ -353,11 +356,11 @@ void tst_ImageBuffer::readerThreadWhileStoreChanges()
         std::this_thread::yield();
     for (int round = 0; round < 30000; ++round) {
         const QString &id = ids.at(round % ids.size());
-        if (round % 4 == 3) {
-            ImageBuffer::get()->remove(id);
+        if (round % 6 >= 3) {
+            ImageBuffer::get()->remove(ownCopy(id));
         } else {
             const QPixmap pixmap = filled({1 + round % 7, 1 + round % 5}, Qt::red);
-            ImageBuffer::get()->add(id, pixmap.size(), &pixmap);
+            ImageBuffer::get()->add(ownCopy(id), pixmap.size(), &pixmap);
         }
     }
     for (const QString &id : ids) // the reader's last pass finds all of them
