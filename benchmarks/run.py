@@ -16,8 +16,10 @@ import argparse
 import datetime
 import os
 import platform
+import signal
 import subprocess
 import sys
+import tempfile
 from collections import defaultdict
 from pathlib import Path
 
@@ -36,7 +38,7 @@ def run(bin_dir, program, args, scene_graph="software", dpr=1):
     """Runs one benchmark program; returns its rows, split on tabs."""
     wrapper, env = SCENE_GRAPHS[scene_graph]
     environment = {k: v for k, v in os.environ.items() if k not in ("QT_QUICK_BACKEND", "QT_SCALE_FACTOR")}
-    environment.update(env, QT_SCALE_FACTOR=str(dpr))
+    environment.update(env, QT_SCALE_FACTOR=str(dpr), XDG_RUNTIME_DIR=RUNTIME_DIR)
     command = wrapper + [str(Path(bin_dir) / program)] + args
     print(f"run.py: {scene_graph}, ratio {dpr}: {' '.join(command)}", file=sys.stderr, flush=True)
     out = subprocess.run(command, env=environment, check=True, stdout=subprocess.PIPE, text=True).stdout
@@ -282,7 +284,14 @@ def machine(info):
             "(llvmpipe, no GPU)\n")
 
 
+# Qt's runtime folder for the programs, private to this run.
+RUNTIME_DIR = None
+
+
 def main():
+    global RUNTIME_DIR
+    # TERM (a test's timeout) ends the run through its clean-up, as INT does.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--bin-dir", help="the folder of the built bench_* programs")
     parser.add_argument("--out", default="docs", help="where benchmarks.md and capture.svg go")
@@ -293,7 +302,8 @@ def main():
                         help="check that the README's Performance block is what the TSV's rows give")
     args = parser.parse_args()
     if args.bin_dir:
-        report(args)
+        with tempfile.TemporaryDirectory(prefix="zorv-runtime.") as RUNTIME_DIR:
+            report(args)
     elif not args.check_readme:
         parser.error("--bin-dir or --check-readme is needed")
     if args.check_readme and not check_readme(*args.check_readme):

@@ -81,7 +81,8 @@ if(TARGET bench_capture)
     zorv_lane(bench python3 xvfb-run xauth)
     if(ZORV_LANE_bench)
         set(bench_dir "${PROJECT_BINARY_DIR}/benchmarks")
-        add_test(NAME bench_smoke COMMAND ${ZORV_PYTHON} ${PROJECT_SOURCE_DIR}/benchmarks/run.py --quick
+        # It starts X servers, so it stops itself before CTest would.
+        zorv_add_stopping_test(bench_smoke 300 ${ZORV_PYTHON} ${PROJECT_SOURCE_DIR}/benchmarks/run.py --quick
             --no-plot --bin-dir ${bench_dir} --out ${bench_dir}/smoke
             --check-readme ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/benchmarks.tsv)
         set_tests_properties(bench_smoke PROPERTIES LABELS bench)
@@ -104,6 +105,17 @@ if(ZORV_LANE_python)
         ZORV_PYTHON_HOST="${PROJECT_SOURCE_DIR}/examples/python/host.py")
     add_test(NAME example_python COMMAND tst_example "snapshot:Python host")
     set_tests_properties(example_python PROPERTIES LABELS uninstrumented ENVIRONMENT "${test_environment}")
+endif()
+
+# The run scripts, as a user calls them from a folder of their own. They build build/default of
+# the checkout, so only a test run there calls them.
+if(PROJECT_BINARY_DIR STREQUAL "${PROJECT_SOURCE_DIR}/build/default" AND TARGET zorv_host)
+    set(run_scripts ${PROJECT_SOURCE_DIR}/scripts/run-example)
+    if(ZORV_LANE_python)
+        list(APPEND run_scripts ${PROJECT_SOURCE_DIR}/scripts/run-python-example)
+    endif()
+    zorv_add_stopping_test(run_scripts 300 ${CMAKE_CURRENT_SOURCE_DIR}/run-scripts ${run_scripts})
+    set_tests_properties(run_scripts PROPERTIES LABELS uninstrumented RUN_SERIAL TRUE)
 endif()
 
 # Tests that work in mount namespaces of their own: the Debian trees' mounts never reach the

@@ -10,6 +10,8 @@ function(run)
     endif()
 endfunction()
 
+include("${CMAKE_CURRENT_LIST_DIR}/../qmllint.cmake")
+
 # A build of the module alone, for the steps that configure the project anew.
 set(module_only -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
     -DZORV_BUILD_TESTS=OFF -DZORV_BUILD_EXAMPLES=OFF -DZORV_BUILD_BENCHMARKS=OFF)
@@ -34,7 +36,7 @@ elseif(STEP STREQUAL "qmlconsumer")
     set(consumer_build "${WORK_DIR}/qmlconsumer")
     run("${CMAKE_COMMAND}" -S "${CMAKE_CURRENT_LIST_DIR}/qmlconsumer" -B "${consumer_build}" -G Ninja
         "-DCMAKE_PREFIX_PATH=${prefix}")
-    run("${CMAKE_COMMAND}" --build "${consumer_build}" --target all_qmllint)
+    qmllint_check(all_qmllint "${CMAKE_COMMAND}" --build "${consumer_build}" --target all_qmllint)
     run("${CMAKE_COMMAND}" --build "${consumer_build}")
     run("${consumer_build}/appqmlconsumer")
 elseif(STEP STREQUAL "runtime")
