@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // From a window to an Image element that is Ready and holds its picture, four ways:
 //   captureImage   WindowUtils.captureImage, then its URL
 //   grabWindow     QQuickWindow::grabWindow alone: the floor, since no capture costs less

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Memory per capture: resident memory growth over a series of captures of one window, against
 // the pixels they hold (width x height x 4 bytes at ratio 1), and what remove gives back.
 //   bench_memory [--captures N] WxH

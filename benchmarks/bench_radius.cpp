@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // setRadius against the radius on one window: the four corner ellipses of Qt's region grow
 // much faster than their diameter, so this shows where the cost becomes noticeable.
 //   bench_radius [--rounds N] RADIUS...   on a 1920 x 1080 window

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Serving stored captures: lookups per second through the provider's requestPixmap (what an
 // Image's load costs the store) and through ImageBuffer::size, with 10 to 100,000 entries.
 // The lookups go over every entry in a random order. No pixel is copied: the served pixmap is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef BENCHUTILS_H
 #define BENCHUTILS_H
 

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Runs the benchmarks and reports them: a Markdown table on stdout, OUT/benchmarks.md with the
 table, the machine and the date, OUT/capture.svg (time against pixel count) and the raw rows in
 OUT/benchmarks.tsv. With --readme, it also rewrites the README's Performance block from the
@@ -130,8 +131,12 @@ def plot(rows, path):
     axes[0].legend(fontsize="small")
     figure.tight_layout()
     figure.savefig(path)
+    # The licence line, right after the XML declaration.
+    declaration, rest = path.read_text().split("\n", 1)
+    path.write_text(declaration + "\n" + LICENCE + "\n" + rest)
 
 
+LICENCE = "<!-- SPDX-License-Identifier: MIT -->"
 HEADLINE = "1920x1080"
 README_BEGIN = "<!-- performance: written by benchmarks/run.py from docs/benchmarks.tsv; do not edit -->\n"
 README_END = "<!-- end of performance -->\n"
@@ -342,7 +347,7 @@ def report(args):
     out.mkdir(parents=True, exist_ok=True)
     (out / "benchmarks.tsv").write_text("".join("\t".join(r) + "\n" for r in rows))
     (out / "benchmarks.md").write_text(
-        "# Benchmarks\n\nMade by `scripts/bench`" + (" --quick" if args.quick else "") + " on "
+        LICENCE + "\n# Benchmarks\n\nMade by `scripts/bench`" + (" --quick" if args.quick else "") + " on "
         + datetime.date.today().isoformat() + ".\n\n" + machine(info) + NOTES + "\n" + tables
         + ("\n![time against pixel count](capture.svg)\n" if not args.no_plot else ""))
     if not args.no_plot:

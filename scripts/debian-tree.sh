@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by the scripts that work in Debian trees made with debootstrap (the Qt 6.8 lane and
 # the package test): making a tree once, holding it for one run at a time, running in it.
 # Every mount lives in a private mount namespace of the one command that needs it, so none

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef IMAGEBUFFER_H
 #define IMAGEBUFFER_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef IMAGEBUFFER_P_H
 #define IMAGEBUFFER_P_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "macmouse.h"
 #include "macmouse_p.h"
 

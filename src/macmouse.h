@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef MACMOUSE_H
 #define MACMOUSE_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef MACMOUSE_P_H
 #define MACMOUSE_P_H
 

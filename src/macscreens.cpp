@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "macscreens.h"
 #include "macscreens_p.h"
 

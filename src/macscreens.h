@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef MACSCREENS_H
 #define MACSCREENS_H
 

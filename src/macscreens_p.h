@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef MACSCREENS_P_H
 #define MACSCREENS_P_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "macspaces.h"
 #include "macspaces_p.h"
 

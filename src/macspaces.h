@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef MACSPACES_H
 #define MACSPACES_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef MACSPACES_P_H
 #define MACSPACES_P_H
 

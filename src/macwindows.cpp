@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "macwindows.h"
 #include "macwindows_p.h"
 

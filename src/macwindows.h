@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef MACWINDOWS_H
 #define MACWINDOWS_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef MACWINDOWS_P_H
 #define MACWINDOWS_P_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "nativeutilsmeta.h"
 #include "zorv_native_utils_version.h"
 

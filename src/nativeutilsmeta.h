@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef NATIVEUTILSMETA_H
 #define NATIVEUTILSMETA_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "windowutils.h"
 #include "windowutils_p.h"
 #include "imagebuffer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef WINDOWUTILS_H
 #define WINDOWUTILS_H
 

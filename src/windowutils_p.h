@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef WINDOWUTILS_P_H
 #define WINDOWUTILS_P_H
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Linux lanes, included from tests/CMakeLists.txt. Each is left out when its tools are
 # missing (zorv_lane).
 

@@ -1,6 +1,8 @@
+# SPDX-License-Identifier: MIT
 # Runs qmllint and fails on any warning, also where qmllint exits 0 despite warnings (Qt 6.8).
 #   cmake -DQMLLINT=... -DIMPORT_DIR=... -DFILES=a.qml;b.qml -P qmllint.cmake
-# Included without QMLLINT, it only defines qmllint_check for other scripts.
+#   cmake -DLINT_BUILD_DIR=... -P qmllint.cmake      the all_qmllint target of a CMake build
+# Included with neither, it only defines qmllint_check for other scripts.
 
 # qmllint_check(what command...): runs the command, which runs qmllint, and fails when it fails
 # or qmllint printed a warning.
@@ -13,7 +15,9 @@ function(qmllint_check what)
     endif()
 endfunction()
 
-if(DEFINED QMLLINT)
+if(DEFINED LINT_BUILD_DIR)
+    qmllint_check(all_qmllint "${CMAKE_COMMAND}" --build "${LINT_BUILD_DIR}" --target all_qmllint)
+elseif(DEFINED QMLLINT)
     qmllint_check(qmllint "${QMLLINT}" -I "${IMPORT_DIR}" ${FILES})
     list(LENGTH FILES files)
     message(STATUS "qmllint: ${files} documents, no warnings")

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef TESTUTILS_H
 #define TESTUTILS_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // This process does not link the backing library: it reaches the module only through
 // the plugin, as an engine that imports it from the file system does.
 #include <QtCore/qfile.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rounded mask as a display server shows it: a frameless window over a background of
 // known colour, read back from the screen. Needs a server that applies masks and can be
 // read back (X11); CTest runs it under its own Xvfb.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <imagebuffer.h>
 #include <nativeutilsmeta.h>
 #include <windowutils.h>

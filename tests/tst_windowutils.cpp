@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "testutils.h"
 
 #include <imagebuffer.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 import QtQml.Models
 import QtQuick
 import QtQuick.Controls

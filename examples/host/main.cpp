@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Example host: shows a rounded window that captures itself into a strip of thumbnails.
 //   zorv_host                    run interactively
 //   zorv_host --snapshot F.png   render, capture the window through the module, write F.png, exit

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Example host driven through Python bindings (PyQt6), as hosts in other languages are.
 
     host.py -I DIR                     a rounded window that captures itself and shows the capture

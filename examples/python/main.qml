@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A rounded window that captures itself once rendered and shows the capture at half size.
 import QtQuick
 import zorv_native_utils

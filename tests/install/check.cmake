@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Checks the installed package:
 #   cmake -DSTEP=<install|consumer|qmlconsumer|runtime|absolute|reprefix> -DBUILD_DIR=... -DWORK_DIR=... -P check.cmake
 set(prefix "${WORK_DIR}/prefix")

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Run by the qml runtime against the installed module: exits 0 when all checks hold.
 import QtQml
 import QtQuick

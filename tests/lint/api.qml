@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Uses the module's whole QML API from typed functions, so qmllint checks that its tools
 // resolve every type the API names. Linted only, never run.
 import QtQuick

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A native caller of the installed package: stores a pixmap and checks its URL and size.
 #include <imagebuffer.h>
 #include <nativeutilsmeta.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Exits 0 once a capture of this window is shown at the window's size.
 import QtQuick
 import zorv_native_utils

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loads its own QML module, which imports zorv_native_utils through the package's import path.
 #include <QtGui/qguiapplication.h>
 #include <QtQml/qqmlapplicationengine.h>
