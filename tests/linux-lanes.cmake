@@ -30,6 +30,16 @@ function(zorv_add_server_test name)
         ENVIRONMENT_MODIFICATION "QT_QUICK_BACKEND=unset:;QML_IMPORT_PATH=set:${qml_dir};${arg_ENVIRONMENT}")
 endfunction()
 
+# The scene graphs that the lanes run on, as environment settings.
+set(scene_graph_env_software QT_QUICK_BACKEND=software)
+set(scene_graph_env_opengl QSG_RHI_BACKEND=opengl)
+# The hosts in Python and Java beside Qt WebView, whose WebEngine runs unsandboxed as root.
+set(webview_environment QTWEBENGINE_DISABLE_SANDBOX=1)
+set(webview_page ${CMAKE_CURRENT_SOURCE_DIR}/webview/page.html)
+# Tests that no Qt or QtJambi warning may pass: each message says its type.
+set(quiet_environment "QT_MESSAGE_PATTERN=%{type}: %{message}")
+set(warned "(^|\n)(warning|critical|fatal): ")
+
 # The display lane: an X server of its own (Xvfb) and the OpenGL scene graph, on Mesa's
 # software rasteriser where there is no GPU, as hosts run on a desktop.
 find_program(xvfb-run xvfb-run)
@@ -58,15 +68,10 @@ zorv_lane(wayland weston qt6-wayland)
 if(ZORV_LANE_wayland)
     set(weston_server ${run_on_server} weston)
     foreach(scene_graph software opengl)
-        if(scene_graph STREQUAL software)
-            set(scene_graph_env QT_QUICK_BACKEND=software)
-        else()
-            set(scene_graph_env QSG_RHI_BACKEND=opengl)
-        endif()
         zorv_add_server_test(wayland_windowutils_${scene_graph} LABEL wayland SERVER ${weston_server}
-            ENVIRONMENT ${scene_graph_env} COMMAND $<TARGET_FILE:tst_windowutils>)
+            ENVIRONMENT ${scene_graph_env_${scene_graph}} COMMAND $<TARGET_FILE:tst_windowutils>)
         zorv_add_server_test(wayland_windowutils_${scene_graph}_scaled LABEL wayland SERVER ${weston_server}
-            ENVIRONMENT ${scene_graph_env} QT_SCALE_FACTOR=2 COMMAND $<TARGET_FILE:tst_windowutils>)
+            ENVIRONMENT ${scene_graph_env_${scene_graph}} QT_SCALE_FACTOR=2 COMMAND $<TARGET_FILE:tst_windowutils>)
     endforeach()
 endif()
 
@@ -94,7 +99,7 @@ endif()
 # process. The interpreter is not built with the sanitizers, so it cannot load an instrumented plugin.
 set(PyQt6 PyQt6-NOTFOUND)
 if(python3)
-    execute_process(COMMAND "${python3}" -c "import PyQt6.QtQuick" RESULT_VARIABLE no_pyqt
+    execute_process(COMMAND "${python3}" -c "import PyQt6.QtQuick, PyQt6.QtWebEngineQuick" RESULT_VARIABLE no_pyqt
         OUTPUT_QUIET ERROR_QUIET)
     if(no_pyqt EQUAL 0)
         set(PyQt6 "${ZORV_PYTHON}")
@@ -105,7 +110,48 @@ if(ZORV_LANE_python)
     target_compile_definitions(tst_example PRIVATE ZORV_PYTHON="${ZORV_PYTHON}"
         ZORV_PYTHON_HOST="${PROJECT_SOURCE_DIR}/examples/python/host.py")
     add_test(NAME example_python COMMAND tst_example "snapshot:Python host")
-    set_tests_properties(example_python PROPERTIES LABELS uninstrumented ENVIRONMENT "${test_environment}")
+    add_test(NAME python_singletons COMMAND ${ZORV_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/python/singletons.py ${qml_dir})
+    set_tests_properties(example_python python_singletons PROPERTIES LABELS "python;uninstrumented"
+        ENVIRONMENT "${test_environment}")
+    set_tests_properties(python_singletons PROPERTIES
+        ENVIRONMENT "${test_environment};${quiet_environment}" FAIL_REGULAR_EXPRESSION "${warned}")
+    foreach(scene_graph software opengl)
+        zorv_add_server_test(python_webview_${scene_graph} LABEL python SERVER ${run_on_server} xvfb
+            ENVIRONMENT ${webview_environment} ${scene_graph_env_${scene_graph}}
+            COMMAND ${ZORV_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/python/webview.py ${qml_dir} ${webview_page})
+        set_property(TEST python_webview_${scene_graph} APPEND PROPERTY LABELS uninstrumented)
+    endforeach()
+endif()
+
+# The Java host and the Java tests, through QtJambi, which examples/java/run builds with Maven:
+# the lane needs a JDK, Maven and a QtJambi release for this Qt that Maven resolves (from
+# Maven Central, or ZORV_QTJAMBI_REPOSITORY), which configure resolves once. The JVM cannot load
+# an instrumented plugin, so the asan preset skips them.
+find_program(java java)
+find_program(mvn mvn)
+set(java_run ${PROJECT_SOURCE_DIR}/examples/java/run)
+set(QtJambi QtJambi-NOTFOUND)
+if(java AND mvn)
+    execute_process(COMMAND ${java_run} --resolve-only RESULT_VARIABLE no_qtjambi OUTPUT_QUIET ERROR_QUIET)
+    if(no_qtjambi EQUAL 0)
+        set(QtJambi "${java_run}")
+    endif()
+endif()
+zorv_lane(java java mvn QtJambi)
+if(ZORV_LANE_java)
+    target_compile_definitions(tst_example PRIVATE ZORV_JAVA_RUN="${java_run}")
+    add_test(NAME example_java COMMAND tst_example "snapshot:Java host")
+    add_test(NAME java_singletons COMMAND ${java_run} --class zorv.example.SingletonsTest ${qml_dir})
+    set_tests_properties(example_java java_singletons PROPERTIES LABELS "java;uninstrumented"
+        ENVIRONMENT "${test_environment}")
+    set_tests_properties(java_singletons PROPERTIES
+        ENVIRONMENT "${test_environment};${quiet_environment}" FAIL_REGULAR_EXPRESSION "${warned}")
+    foreach(scene_graph software opengl)
+        zorv_add_server_test(java_webview_${scene_graph} LABEL java SERVER ${run_on_server} xvfb
+            ENVIRONMENT ${webview_environment} ${scene_graph_env_${scene_graph}}
+            COMMAND ${java_run} --class zorv.example.WebViewTest ${qml_dir} ${webview_page})
+        set_property(TEST java_webview_${scene_graph} APPEND PROPERTY LABELS uninstrumented)
+    endforeach()
 endif()
 
 # The run scripts, as a user calls them from a folder of their own. They build build/default of
@@ -114,6 +160,9 @@ if(PROJECT_BINARY_DIR STREQUAL "${PROJECT_SOURCE_DIR}/build/default" AND TARGET 
     set(run_scripts ${PROJECT_SOURCE_DIR}/scripts/run-example)
     if(ZORV_LANE_python)
         list(APPEND run_scripts ${PROJECT_SOURCE_DIR}/scripts/run-python-example)
+    endif()
+    if(ZORV_LANE_java)
+        list(APPEND run_scripts ${PROJECT_SOURCE_DIR}/scripts/run-java-example)
     endif()
     zorv_add_stopping_test(run_scripts 300 ${CMAKE_CURRENT_SOURCE_DIR}/run-scripts ${run_scripts})
     set_tests_properties(run_scripts PROPERTIES LABELS uninstrumented RUN_SERIAL TRUE)

@@ -28,6 +28,9 @@ void tst_Example::snapshot_data()
     QTest::newRow("Python host") << QStringLiteral(ZORV_PYTHON) << QStringList{QStringLiteral(ZORV_PYTHON_HOST)}
                                  << QSize(480, 320);
 #endif
+#ifdef ZORV_JAVA_RUN
+    QTest::newRow("Java host") << QStringLiteral(ZORV_JAVA_RUN) << QStringList() << QSize(480, 320);
+#endif
 }
 
 void tst_Example::snapshot()

@@ -32,6 +32,7 @@ def fetch_capture(engine, url):
 
 def main():
     app = QGuiApplication(sys.argv)
+    app.setApplicationName("zorv_native_utils from Python")
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("-I", dest="import_paths", action="append", default=[], metavar="DIR",
                         help="add DIR to the QML import path")
@@ -41,7 +42,7 @@ def main():
     engine = QQmlApplicationEngine()
     for path in args.import_paths:
         engine.addImportPath(path)
-    engine.load(QUrl.fromLocalFile(str(Path(__file__).with_name("main.qml"))))
+    engine.load(QUrl.fromLocalFile(str(Path(__file__).parent.parent / "qml" / "main.qml")))
     if not engine.rootObjects():
         return 1
     window = engine.rootObjects()[0]

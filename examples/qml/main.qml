@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// A rounded window that captures itself once rendered and shows the capture at half size.
+// The document of the hosts in Python and Java: a rounded window that captures itself once
+// rendered and shows the capture at half size, with the host and the module's version.
 import QtQuick
 import zorv_native_utils
 
@@ -10,7 +11,7 @@ Window {
     visible: true
     flags: Qt.Window | Qt.FramelessWindowHint
     color: "transparent" // the corners stay clear where the platform does not clip them
-    title: "zorv_native_utils from Python"
+    title: Qt.application.name
 
     readonly property int cornerRadius: 32
     signal captureShown()
@@ -49,7 +50,7 @@ Window {
     }
     Text {
         x: 24; y: 20
-        text: "Python host · zorv_native_utils " + NativeUtilsMeta.majorVersion + "."
+        text: Qt.application.name + " · " + NativeUtilsMeta.majorVersion + "."
               + NativeUtilsMeta.minorVersion + "." + NativeUtilsMeta.revisionVersion
         color: "white"
         font.pixelSize: 20
