@@ -6,9 +6,18 @@
 //   pngFile        the grab saved as a PNG file and loaded through a file: URL
 // The contenders run interleaved in every round, each round starting with the next one. Each
 // keeps what it produced (capture, grab, grab result, file) until its untimed clean-up, so that
-// no contender's time includes freeing its result and every one is measured alike.
-//   bench_capture [--rounds N] [--warmup N] WxH...
-// Prints one row per size and contender (see benchutils.h), times in ms.
+// no contender's time includes freeing its result and every one is measured alike. Memory is the
+// same for every contender too, as --cold says:
+//   0, warm: the allocator keeps freed memory mapped, so every result lands in pages that were
+//      touched before (no mmap for large blocks, no trim);
+//   1, cold: every large block is mapped anew, so every result lands in fresh pages, which the
+//      kernel zeroes on first touch, as for an application that keeps its captures.
+// Left to glibc's own choice, the contender that pays for fresh pages is whichever allocates
+// when nothing freed is at hand, so the comparison would depend on the order of the contenders.
+//   bench_capture [--rounds N] [--warmup N] [--cold 0|1] WxH...
+// Prints one row per size and contender (see benchutils.h), times in ms, under the benchmark
+// "capture-warm" or "capture-cold"; cold, also the cost of first touch of the fresh pages that a
+// result of each size needs ("firsttouch").
 #include "benchutils.h"
 
 #include <imagebuffer.h>
@@ -20,7 +29,14 @@
 #include <QtQuick/qquickitemgrabresult.h>
 
 #include <array>
+#include <climits>
 #include <functional>
+
+#include <sys/mman.h>
+#include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -53,6 +69,37 @@ void show(QObject *image, const QUrl &url)
         qFatal("bench_capture: %s did not load", qPrintable(url.toString()));
 }
 
+// Sets the allocator for large blocks as the mode says (glibc; elsewhere it stays as it is).
+void setMemory(bool cold)
+{
+#ifdef __GLIBC__
+    if (cold) {
+        mallopt(M_MMAP_THRESHOLD, 128 * 1024); // fixed, so glibc does not raise it after frees
+    } else {
+        mallopt(M_MMAP_MAX, 0);
+        mallopt(M_TRIM_THRESHOLD, INT_MAX);
+    }
+#else
+    Q_UNUSED(cold);
+#endif
+}
+
+// Milliseconds to map fresh pages of the given size and touch each of them once.
+double firstTouchMs(qsizetype bytes)
+{
+    const long page = sysconf(_SC_PAGESIZE);
+    void *memory = mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED)
+        qFatal("bench_capture: cannot map %lld bytes", qlonglong(bytes));
+    const double ms = Bench::timeMs([&] {
+        auto *bytesAt = static_cast<volatile char *>(memory);
+        for (qsizetype at = 0; at < bytes; at += page)
+            bytesAt[at] = 1;
+    });
+    munmap(memory, size_t(bytes));
+    return ms;
+}
+
 struct Contender
 {
     const char *name;
@@ -65,15 +112,17 @@ struct Contender
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
-    const Bench::CommandLine args(app, {{"rounds", 21}, {"warmup", 2}}, "WxH...");
+    const Bench::CommandLine args(app, {{"rounds", 21}, {"warmup", 2}, {"cold", 0}}, "WxH...");
     const int rounds = args.number("rounds");
     const int warmup = args.number("warmup");
+    const bool cold = args.number("cold") != 0;
+    setMemory(cold);
     std::vector<QSize> sizes;
     for (const QString &text : args.arguments())
         sizes.push_back(Bench::parseSize(text));
     if (rounds < 1 || warmup < 0 || sizes.empty()
         || std::any_of(sizes.begin(), sizes.end(), [](const QSize &s) { return s.isEmpty(); }))
-        return Bench::usage("bench_capture [--rounds N>=1] [--warmup N>=0] WxH...");
+        return Bench::usage("bench_capture [--rounds N>=1] [--warmup N>=0] [--cold 0|1] WxH...");
 
     for (const QSize &size : sizes) {
         Bench::Scene scene(size);
@@ -131,8 +180,17 @@ int main(int argc, char *argv[])
         }
         const QString what = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
         for (size_t c = 0; c < contenders.size(); ++c) {
-            Bench::printRow("capture", Bench::sceneGraphName(&view), view.devicePixelRatio(), what,
-                            QLatin1String(contenders[c].name), Bench::summarise(samples[c]), "ms");
+            Bench::printRow(cold ? "capture-cold" : "capture-warm", Bench::sceneGraphName(&view),
+                            view.devicePixelRatio(), what, QLatin1String(contenders[c].name),
+                            Bench::summarise(samples[c]), "ms");
+        }
+        if (cold) {
+            const QSize pixels = (QSizeF(size) * view.devicePixelRatio()).toSize();
+            std::vector<double> touches;
+            for (int round = 0; round < rounds; ++round)
+                touches.push_back(firstTouchMs(qsizetype(pixels.width()) * pixels.height() * 4));
+            Bench::printRow("firsttouch", Bench::sceneGraphName(&view), view.devicePixelRatio(), what,
+                            QStringLiteral("fresh pages for w x h x 4 bytes"), Bench::summarise(touches), "ms");
         }
     }
     return 0;

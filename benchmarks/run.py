@@ -55,22 +55,34 @@ def big(value):
     return f"{float(value):,.0f}"
 
 
+MEMORY = {"warm": "freed memory stays mapped", "cold": "every result in fresh pages"}
+
+
 def capture_table(rows):
-    results = {(r[1], r[2], r[3], r[4]): r for r in rows}
-    lines = ["| scene graph | ratio | window | " + " | ".join(label for _, label in CONTENDERS) + " |",
-             "|---|---|---|" + "---|" * len(CONTENDERS)]
-    for scene_graph in SCENE_GRAPHS:
-        for dpr in ("1", "2"):
-            for size in SIZES:
-                key = (scene_graph, dpr, size)
-                if (*key, "grabWindow") not in results:
-                    continue
-                floor, _ = cell(results[(*key, "grabWindow")])
-                cells = []
-                for name, _ in CONTENDERS:
-                    median, text = cell(results[(*key, name)])
-                    cells.append(f"{text} ms, {median / floor:.2f}×")
-                lines.append(f"| {scene_graph} | {dpr} | {size} | " + " | ".join(cells) + " |")
+    results = {(r[0], r[1], r[2], r[3], r[4]): r for r in rows}
+    lines = ["| memory | scene graph | ratio | window | " + " | ".join(label for _, label in CONTENDERS) + " |",
+             "|---|---|---|---|" + "---|" * len(CONTENDERS)]
+    for memory in MEMORY:
+        for scene_graph in SCENE_GRAPHS:
+            for dpr in ("1", "2"):
+                for size in SIZES:
+                    key = (f"capture-{memory}", scene_graph, dpr, size)
+                    if (*key, "grabWindow") not in results:
+                        continue
+                    floor, _ = cell(results[(*key, "grabWindow")])
+                    cells = []
+                    for name, _ in CONTENDERS:
+                        median, text = cell(results[(*key, name)])
+                        cells.append(f"{text} ms, {median / floor:.2f}×")
+                    lines.append(f"| {memory} | {scene_graph} | {dpr} | {size} | " + " | ".join(cells) + " |")
+    return "\n".join(lines)
+
+
+def first_touch_table(rows):
+    lines = ["| scene graph | ratio | window | fresh pages for one result (w × h × 4 bytes), first touch |",
+             "|---|---|---|---|"]
+    for r in rows:
+        lines.append(f"| {r[1]} | {r[2]} | {r[3]} | {cell(r)[1]} ms |")
     return "\n".join(lines)
 
 
@@ -111,24 +123,25 @@ def plot(rows, path):
     matplotlib.use("svg")
     import matplotlib.pyplot as plt
 
-    figure, axes = plt.subplots(1, len(SCENE_GRAPHS), figsize=(11, 4.5), sharey=True)
+    figure, axes = plt.subplots(len(MEMORY), len(SCENE_GRAPHS), figsize=(11, 8.5), sharey=True, squeeze=False)
     colours = plt.rcParams["axes.prop_cycle"].by_key()["color"]
-    for axis, scene_graph in zip(axes, SCENE_GRAPHS):
-        for (name, label), colour in zip(CONTENDERS, colours):
-            for dpr, style in (("1", "-"), ("2", "--")):
-                points = sorted((int(w) * int(h) * float(dpr) ** 2, float(r[5]))
-                                for r in rows if r[1] == scene_graph and r[2] == dpr and r[4] == name
-                                for w, h in [r[3].split("x")])
-                if points:
-                    axis.plot([p[0] for p in points], [p[1] for p in points], style, marker="o", color=colour,
-                              label=f"{label}, ratio {dpr}")
-        axis.set_xscale("log")
-        axis.set_yscale("log")
-        axis.set_title(f"{scene_graph} scene graph")
-        axis.set_xlabel("device pixels in the window")
-        axis.grid(True, which="both", alpha=0.3)
-    axes[0].set_ylabel("ms, window to Ready Image (median)")
-    axes[0].legend(fontsize="small")
+    for row_axes, memory in zip(axes, MEMORY):
+        for axis, scene_graph in zip(row_axes, SCENE_GRAPHS):
+            for (name, label), colour in zip(CONTENDERS, colours):
+                for dpr, style in (("1", "-"), ("2", "--")):
+                    points = sorted((int(w) * int(h) * float(dpr) ** 2, float(r[5]))
+                                    for r in rows if r[0] == f"capture-{memory}" and r[1] == scene_graph
+                                    and r[2] == dpr and r[4] == name for w, h in [r[3].split("x")])
+                    if points:
+                        axis.plot([p[0] for p in points], [p[1] for p in points], style, marker="o",
+                                  color=colour, label=f"{label}, ratio {dpr}")
+            axis.set_xscale("log")
+            axis.set_yscale("log")
+            axis.set_title(f"{scene_graph} scene graph, {memory} memory")
+            axis.set_xlabel("device pixels in the window")
+            axis.grid(True, which="both", alpha=0.3)
+        row_axes[0].set_ylabel("ms, window to Ready Image (median)")
+    axes[0][0].legend(fontsize="small")
     figure.tight_layout()
     figure.savefig(path)
     # The licence line, right after the XML declaration.
@@ -156,40 +169,51 @@ def listed(items):
 
 
 def readme_block(rows):
-    """The README's Performance figures: the headline table and a few sentences, each range the
-    minimum and maximum over the rows it covers."""
+    """The README's Performance figures: the headline table and a few sentences, every figure and
+    range taken from the rows, each range the minimum and maximum over the rows it covers."""
     info = {r[1]: r[2] for r in rows if r[0] == "info"}
-    capture = {(r[1], r[2], r[3], r[4]): float(r[5]) for r in rows if r[0] == "capture"}
-    cases = sorted({key[:3] for key in capture})
+    capture = {(r[0][len("capture-"):], r[1], r[2], r[3], r[4]): float(r[5]) for r in rows
+               if r[0].startswith("capture-")}
+    cases = sorted({key[1:4] for key in capture})
     size = HEADLINE if any(c[2] == HEADLINE for c in cases) else cases[0][2]
     width, height = size.split("x")
 
-    def ratio(case, name, to):
-        return capture[(*case, name)] / capture[(*case, to)]
+    def ratio(memory, case, name, to):
+        return capture[(memory, *case, name)] / capture[(memory, *case, to)]
 
     lines = [f"Made by `scripts/bench` on {info.get('CPU', '?')}, {info.get('cores', '?')} cores, "
              f"Qt {info.get('Qt', '?')} (full tables, machine and method in "
              "[docs/benchmarks.md](docs/benchmarks.md)), from a window of 96 cards with text, gradients, "
-             "rounded corners and a picture to an `Image` that is Ready and holds the capture:", "",
-             f"| {width} × {height}, ratio 1 | software scene graph | OpenGL (Mesa, Xvfb) |", "|---|---|---|"]
+             "rounded corners and a picture to an `Image` that is Ready and holds the capture; every "
+             "contender with the same memory, warm (freed memory stays mapped) or cold (every result in "
+             "fresh pages):", "",
+             f"| {width} × {height}, ratio 1, warm / cold | software scene graph | OpenGL (Mesa, Xvfb) |",
+             "|---|---|---|"]
     headline = [(scene_graph, "1", size) for scene_graph in SCENE_GRAPHS]
     for name, label, to in (("grabWindow", "(b) `grabWindow` alone, the floor", None),
                             ("captureImage", "(a) `WindowUtils.captureImage`, then its URL", "grabWindow"),
                             ("grabToImage", "(c) `grabToImage`, then its result URL", "captureImage"),
                             ("pngFile", "(d) the grab as a PNG file, then a `file:` URL", "captureImage")):
         against = {"grabWindow": "the grab", "captureImage": "(a)"}.get(to)
-        cells = [f"{capture[(*case, name)]:.3g} ms" + (f", {ratio(case, name, to):.2f}× {against}" if to else "")
-                 for case in headline]
+        cells = [" / ".join(f"{capture[(memory, *case, name)]:.3g} ms"
+                            + (f", {ratio(memory, case, name, to):.2f}×" if to else "") for memory in MEMORY)
+                 + (f" {against}" if to else "") for case in headline]
         lines.append(f"| {label} | " + " | ".join(cells) + " |")
 
     at = {dpr: [c for c in cases if c[1] == dpr] for dpr in ("1", "2")}
-    lines += ["", f"- Over every size, ratio and scene graph, a capture costs "
-              f"{span([ratio(c, 'captureImage', 'grabWindow') for c in cases])} the grab alone, and the PNG "
-              f"round trip {span([ratio(c, 'pngFile', 'captureImage') for c in cases], 1)} a capture.",
-              f"- `grabToImage` costs {span([ratio(c, 'grabToImage', 'captureImage') for c in at['1']])} a "
-              "capture at ratio 1" + (f", and {span([ratio(c, 'grabToImage', 'captureImage') for c in at['2']])} "
+    lines += ["", "- Over every size, ratio and scene graph, a capture costs "
+              + listed([f"{span([ratio(m, c, 'captureImage', 'grabWindow') for c in cases])} the grab alone "
+                        f"with {m} memory" for m in MEMORY])
+              + f"; the PNG round trip {span([ratio('warm', c, 'pngFile', 'captureImage') for c in cases], 1)} "
+              "a capture (warm).",
+              f"- `grabToImage` costs {span([ratio('warm', c, 'grabToImage', 'captureImage') for c in at['1']])} a "
+              "capture at ratio 1" + (f", and {span([ratio('warm', c, 'grabToImage', 'captureImage') for c in at['2']])} "
                                       "at ratio 2, where it grabs at the item's device-independent size: a "
-                                      "quarter of the pixels" if at["2"] else "") + "."]
+                                      "quarter of the pixels" if at["2"] else "") + " (warm)."]
+    touches = [r for r in rows if r[0] == "firsttouch" and r[1] == "software"]
+    lines.append("- First touch of the fresh pages that one result needs (w × h × 4 bytes), which cold memory "
+                 "adds to every contender: " + listed([f"{float(r[5]):.3g} ms at {r[3].replace('x', ' × ')}, "
+                                                       f"ratio {r[2]}" for r in touches]) + ".")
 
     serving = {(r[3], r[4]): r[5] for r in rows if r[0] == "serving"}
     stores = [case for case, name in serving if name == "requestPixmap"]
@@ -206,16 +230,17 @@ def readme_block(rows):
     graphs = [g for g in SCENE_GRAPHS if (g, "growth per capture") in memory]
     memory_case = next(r[3] for r in rows if r[0] == "memory").split(",")[0].replace("x", " × ")
     lines.append(f"- Memory: each {memory_case} capture adds "
-                 + " and ".join(f"{memory[(g, 'growth per capture')]:.2f} MiB on {SCENE_GRAPH_NAMES[g]}"
-                                for g in graphs)
+                 + listed([f"{memory[(g, 'growth per capture')]:.2f} MiB on {SCENE_GRAPH_NAMES[g]}" for g in graphs])
                  + f" to the resident set, for {memory[(graphs[0], 'pixels per capture')]:.2f} MiB of pixels; "
-                 "`remove` frees it for the process's next captures, and glibc returns it to the system "
-                 "on `malloc_trim`.")
+                 "the resident set gives back "
+                 + listed([f"{memory[(g, 'given back by remove, per capture')]:.2f} MiB" for g in graphs])
+                 + " per capture on `remove`, and "
+                 + listed([f"{memory[(g, 'given back after malloc_trim, per capture')]:.2f} MiB" for g in graphs])
+                 + " after `malloc_trim`.")
 
     radius = [r for r in rows if r[0] == "radius"]
     lines.append(f"- `setRadius` on {radius[0][3].replace('x', ' × ')}: "
-                 + listed([f"{float(r[5]):.3g} ms at radius {int(r[4].split()[-1]):,}" for r in radius])
-                 + ": Qt's ellipse regions grow much faster than their diameter.")
+                 + listed([f"{float(r[5]):.3g} ms at radius {float(r[4].split()[-1]):,.0f}" for r in radius]) + ".")
     return README_BEGIN + "\n".join(lines) + "\n" + README_END
 
 
@@ -229,17 +254,28 @@ def read_rows(path):
     return [line.rstrip("\n").split("\t") for line in Path(path).read_text().splitlines() if line]
 
 
-def check_readme(readme, tsv):
-    """True when the README's block is what the TSV's rows give; says what differs otherwise."""
-    text = Path(readme).read_text()
-    expected = replace_block(text, readme_block(read_rows(tsv)))
+def differs(text, expected, name, source):
+    """Says how text differs from what source gives; True when it does."""
     if text == expected:
-        print(f"run.py: the Performance block of {readme} is what {tsv} gives", file=sys.stderr)
-        return True
+        print(f"run.py: {name} is what {source} gives", file=sys.stderr)
+        return False
     import difflib
     sys.stderr.writelines(difflib.unified_diff(text.splitlines(True), expected.splitlines(True),
-                                               readme, f"{readme} as {tsv} gives it"))
-    return False
+                                               name, f"{name} as {source} gives it"))
+    return True
+
+
+def check_readme(readme, tsv):
+    """True when the README's block and the report's tables are what the TSV's rows give."""
+    rows = read_rows(tsv)
+    text = Path(readme).read_text()
+    report = Path(tsv).with_name("benchmarks.md")
+    written = report.read_text()
+    start = written.index(TABLES_BEGIN) if TABLES_BEGIN in written else 0
+    end = written.find("\n![", start)
+    bad_readme = differs(text, replace_block(text, readme_block(rows)), readme, tsv)
+    bad_report = differs(written[start:end if end >= 0 else None], tables(rows), str(report), tsv)
+    return not (bad_readme or bad_report)
 
 
 def cache_size(level):
@@ -274,10 +310,16 @@ rounds of warm-up. Each keeps what it produced (the capture, the grab, the grab 
 until an untimed clean-up after it, so that no time includes freeing a result. Serving looks up
 the identifiers of the store natively, every entry once in a random order per pass, so that a
 large store is touched all over. Memory is the process's resident set over 50 captures, from a
-start at which the allocator keeps no freed block (`malloc_trim` after the warm-up), so that the
-first capture costs what the others do; glibc keeps the freed blocks of removed captures for
-reuse, so `remove` gives them back to the process at once and to the system only after
-`malloc_trim`.
+start at which the allocator keeps no freed block (`malloc_trim` after the warm-up), then after
+`remove` of every capture and after `malloc_trim`.
+
+Every contender runs with the same memory, twice: warm, where the allocator keeps freed memory
+mapped (glibc: no `mmap` for large blocks, no trim), so that each result lands in pages touched
+before; and cold, where every large block is mapped anew (a fixed `mmap` threshold of 128 KiB),
+so that each result lands in fresh pages, which the kernel zeroes on first touch, as for an
+application that keeps its captures. Left to glibc's own choice, whichever contender allocates
+when nothing freed is at hand pays for fresh pages. The cost of first touch is measured apart:
+fresh pages of one result's size mapped and written once each.
 """
 
 
@@ -315,6 +357,22 @@ def main():
         sys.exit(1)
 
 
+TABLES_BEGIN = "### From a window"
+
+
+def tables(rows):
+    """The report's tables, from the rows alone."""
+    info = {r[1]: r[2] for r in rows if r[0] == "info"}
+    kind = defaultdict(list)
+    for r in rows:
+        kind["capture" if r[0].startswith("capture-") else r[0]].append(r)
+    return (f"{TABLES_BEGIN} to a Ready Image (ms, median (min–max) of {info.get('rounds', '?')} rounds, "
+            f"and × grabWindow)\n\n{capture_table(kind['capture'])}\n\n"
+            f"### First touch of fresh pages\n\n{first_touch_table(kind['firsttouch'])}\n\n"
+            f"### Serving\n\n{serving_table(kind['serving'])}\n\n"
+            f"### Memory\n\n{memory_table(kind['memory'])}\n\n### Rounded mask\n\n{radius_table(kind['radius'])}\n")
+
+
 def report(args):
 
     round_count = 1 if args.quick else 21
@@ -325,33 +383,30 @@ def report(args):
     rows = []
     for scene_graph in SCENE_GRAPHS:
         for dpr in ratios:
-            rows += run(args.bin_dir, "bench_capture", rounds + warmup + sizes, scene_graph, dpr)
+            for cold in ("0", "1"):
+                rows += run(args.bin_dir, "bench_capture", rounds + warmup + ["--cold", cold] + sizes,
+                            scene_graph, dpr)
         captures = ["--captures", "3", sizes[0]] if args.quick else ["--captures", "50", "1920x1080"]
         rows += run(args.bin_dir, "bench_memory", captures, scene_graph)
     entries = ["--lookups", "1000", "10"] if args.quick else ["10", "1000", "100000"]
     rows += run(args.bin_dir, "bench_serving", rounds + entries)
-    radii = ["10"] if args.quick else ["10", "100", "1000", "10000"]
+    radii = ["10"] if args.quick else ["10", "100", "1000", "5000", "20000", "1e9"]
     rows += run(args.bin_dir, "bench_radius", rounds + radii)
-    rows += machine_rows()
+    rows += machine_rows() + [["info", "rounds", str(round_count)]]
 
     info = {r[1]: r[2] for r in rows if r[0] == "info"}
-    kind = defaultdict(list)
-    for r in rows:
-        kind[r[0]].append(r)
-    tables = (f"### From a window to a Ready Image (ms, median (min–max) of {round_count} rounds, and × grabWindow)\n\n"
-              f"{capture_table(kind['capture'])}\n\n### Serving\n\n{serving_table(kind['serving'])}\n\n"
-              f"### Memory\n\n{memory_table(kind['memory'])}\n\n### Rounded mask\n\n{radius_table(kind['radius'])}\n")
-    print(tables)
+    report_tables = tables(rows)
+    print(report_tables)
 
     out = Path(args.out)
     out.mkdir(parents=True, exist_ok=True)
     (out / "benchmarks.tsv").write_text("".join("\t".join(r) + "\n" for r in rows))
     (out / "benchmarks.md").write_text(
         LICENCE + "\n# Benchmarks\n\nMade by `scripts/bench`" + (" --quick" if args.quick else "") + " on "
-        + datetime.date.today().isoformat() + ".\n\n" + machine(info) + NOTES + "\n" + tables
+        + datetime.date.today().isoformat() + ".\n\n" + machine(info) + NOTES + "\n" + report_tables
         + ("\n![time against pixel count](capture.svg)\n" if not args.no_plot else ""))
     if not args.no_plot:
-        plot(kind["capture"], out / "capture.svg")
+        plot(rows, out / "capture.svg")
     print(f"run.py: wrote {out / 'benchmarks.md'}" + ("" if args.no_plot else f" and {out / 'capture.svg'}"),
           file=sys.stderr)
     if args.readme:

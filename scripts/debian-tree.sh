@@ -116,6 +116,17 @@ debian_tree_make() {
         echo "debian-tree: debootstrap $suite from $mirror took $((SECONDS - t0)) s"
     fi
     cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+    # The certificate authorities that this machine adds to its own (a proxy's, say), so that
+    # the tree reaches the registries that the machine reaches. ca-certificates trusts them when
+    # installed, or at once where it is.
+    local authorities=/usr/local/share/ca-certificates
+    if [[ -d $authorities ]] && ! diff -rq "$authorities" "$root$authorities" >/dev/null 2>&1; then
+        mkdir -p "$root$authorities"
+        cp -a "$authorities/." "$root$authorities/"
+        if [[ -x $root/usr/sbin/update-ca-certificates ]]; then
+            debian_tree_run "$root" update-ca-certificates >/dev/null
+        fi
+    fi
 }
 
 # debian_tree_repair ROOT: finishes what a stopped run left half-installed in the tree, as dpkg
