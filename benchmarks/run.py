@@ -211,8 +211,7 @@ def readme_block(rows):
                                       "at ratio 2, where it grabs at the item's device-independent size: a "
                                       "quarter of the pixels" if at["2"] else "") + " (warm)."]
     touches = [r for r in rows if r[0] == "firsttouch" and r[1] == "software"]
-    lines.append("- First touch of the fresh pages that one result needs (w × h × 4 bytes), which cold memory "
-                 "adds to every contender: " + listed([f"{float(r[5]):.3g} ms at {r[3].replace('x', ' × ')}, "
+    lines.append("- First touch of fresh pages for one result (w × h × 4 bytes), measured apart: " + listed([f"{float(r[5]):.3g} ms at {r[3].replace('x', ' × ')}, "
                                                        f"ratio {r[2]}" for r in touches]) + ".")
 
     serving = {(r[3], r[4]): r[5] for r in rows if r[0] == "serving"}
@@ -229,14 +228,12 @@ def readme_block(rows):
     memory = {(r[1], r[4]): float(r[5]) for r in rows if r[0] == "memory"}
     graphs = [g for g in SCENE_GRAPHS if (g, "growth per capture") in memory]
     memory_case = next(r[3] for r in rows if r[0] == "memory").split(",")[0].replace("x", " × ")
-    lines.append(f"- Memory: each {memory_case} capture adds "
-                 + listed([f"{memory[(g, 'growth per capture')]:.2f} MiB on {SCENE_GRAPH_NAMES[g]}" for g in graphs])
-                 + f" to the resident set, for {memory[(graphs[0], 'pixels per capture')]:.2f} MiB of pixels; "
-                 "the resident set gives back "
-                 + listed([f"{memory[(g, 'given back by remove, per capture')]:.2f} MiB" for g in graphs])
-                 + " per capture on `remove`, and "
-                 + listed([f"{memory[(g, 'given back after malloc_trim, per capture')]:.2f} MiB" for g in graphs])
-                 + " after `malloc_trim`.")
+    lines.append(f"- Memory: each {memory_case} capture holds "
+                 f"{memory[(graphs[0], 'pixels per capture')]:.2f} MiB of pixels and adds to the resident set "
+                 + "; ".join([f"{memory[(g, 'growth per capture')]:.2f} MiB on {SCENE_GRAPH_NAMES[g]}, of which "
+                           f"`remove` gives back {memory[(g, 'given back by remove, per capture')]:.2f} MiB, and "
+                           f"{memory[(g, 'given back after malloc_trim, per capture')]:.2f} MiB with `malloc_trim`"
+                           for g in graphs]) + ".")
 
     radius = [r for r in rows if r[0] == "radius"]
     lines.append(f"- `setRadius` on {radius[0][3].replace('x', ' × ')}: "

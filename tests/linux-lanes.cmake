@@ -75,6 +75,28 @@ if(ZORV_LANE_wayland)
     endforeach()
 endif()
 
+# zorv_add_binding_tests(lane host SINGLETONS command... WEBVIEW command...): the tests of a host in
+# another language, each program given the module's import path: the host's snapshot (the row of
+# tst_example), the singletons under its garbage collector with no Qt warning, and a capture beside
+# a WebView on each scene graph.
+function(zorv_add_binding_tests lane host)
+    cmake_parse_arguments(arg "" "" "SINGLETONS;WEBVIEW" ${ARGN})
+    set(singletons ${arg_SINGLETONS})
+    set(webview ${arg_WEBVIEW})
+    add_test(NAME example_${lane} COMMAND tst_example "snapshot:${host}")
+    add_test(NAME ${lane}_singletons COMMAND ${singletons} ${qml_dir})
+    set_tests_properties(example_${lane} ${lane}_singletons PROPERTIES LABELS "${lane};uninstrumented"
+        ENVIRONMENT "${test_environment}")
+    set_tests_properties(${lane}_singletons PROPERTIES
+        ENVIRONMENT "${test_environment};${quiet_environment}" FAIL_REGULAR_EXPRESSION "${warned}")
+    foreach(scene_graph software opengl)
+        zorv_add_server_test(${lane}_webview_${scene_graph} LABEL ${lane} SERVER ${run_on_server} xvfb
+            ENVIRONMENT ${webview_environment} ${scene_graph_env_${scene_graph}}
+            COMMAND ${webview} ${qml_dir} ${webview_page})
+        set_property(TEST ${lane}_webview_${scene_graph} APPEND PROPERTY LABELS uninstrumented)
+    endforeach()
+endfunction()
+
 # The benchmark report and the Python host run with ZORV_PYTHON.
 set(python3 python3-NOTFOUND)
 if(EXISTS "${ZORV_PYTHON}")
@@ -109,18 +131,8 @@ zorv_lane(python PyQt6)
 if(ZORV_LANE_python)
     target_compile_definitions(tst_example PRIVATE ZORV_PYTHON="${ZORV_PYTHON}"
         ZORV_PYTHON_HOST="${PROJECT_SOURCE_DIR}/examples/python/host.py")
-    add_test(NAME example_python COMMAND tst_example "snapshot:Python host")
-    add_test(NAME python_singletons COMMAND ${ZORV_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/python/singletons.py ${qml_dir})
-    set_tests_properties(example_python python_singletons PROPERTIES LABELS "python;uninstrumented"
-        ENVIRONMENT "${test_environment}")
-    set_tests_properties(python_singletons PROPERTIES
-        ENVIRONMENT "${test_environment};${quiet_environment}" FAIL_REGULAR_EXPRESSION "${warned}")
-    foreach(scene_graph software opengl)
-        zorv_add_server_test(python_webview_${scene_graph} LABEL python SERVER ${run_on_server} xvfb
-            ENVIRONMENT ${webview_environment} ${scene_graph_env_${scene_graph}}
-            COMMAND ${ZORV_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/python/webview.py ${qml_dir} ${webview_page})
-        set_property(TEST python_webview_${scene_graph} APPEND PROPERTY LABELS uninstrumented)
-    endforeach()
+    zorv_add_binding_tests(python "Python host" SINGLETONS ${ZORV_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/python/singletons.py
+        WEBVIEW ${ZORV_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/python/webview.py)
 endif()
 
 # The Java host and the Java tests, through QtJambi, which examples/java/run builds with Maven:
@@ -140,18 +152,8 @@ endif()
 zorv_lane(java java mvn QtJambi)
 if(ZORV_LANE_java)
     target_compile_definitions(tst_example PRIVATE ZORV_JAVA_RUN="${java_run}")
-    add_test(NAME example_java COMMAND tst_example "snapshot:Java host")
-    add_test(NAME java_singletons COMMAND ${java_run} --class zorv.example.SingletonsTest ${qml_dir})
-    set_tests_properties(example_java java_singletons PROPERTIES LABELS "java;uninstrumented"
-        ENVIRONMENT "${test_environment}")
-    set_tests_properties(java_singletons PROPERTIES
-        ENVIRONMENT "${test_environment};${quiet_environment}" FAIL_REGULAR_EXPRESSION "${warned}")
-    foreach(scene_graph software opengl)
-        zorv_add_server_test(java_webview_${scene_graph} LABEL java SERVER ${run_on_server} xvfb
-            ENVIRONMENT ${webview_environment} ${scene_graph_env_${scene_graph}}
-            COMMAND ${java_run} --class zorv.example.WebViewTest ${qml_dir} ${webview_page})
-        set_property(TEST java_webview_${scene_graph} APPEND PROPERTY LABELS uninstrumented)
-    endforeach()
+    zorv_add_binding_tests(java "Java host" SINGLETONS ${java_run} --class zorv.example.SingletonsTest
+        WEBVIEW ${java_run} --class zorv.example.WebViewTest)
 endif()
 
 # The run scripts, as a user calls them from a folder of their own. They build build/default of
