@@ -42,7 +42,16 @@ def run(bin_dir, program, args, scene_graph="software", dpr=1):
     environment.update(env, QT_SCALE_FACTOR=str(dpr), XDG_RUNTIME_DIR=RUNTIME_DIR)
     command = wrapper + [str(Path(bin_dir) / program)] + args
     print(f"run.py: {scene_graph}, ratio {dpr}: {' '.join(command)}", file=sys.stderr, flush=True)
-    out = subprocess.run(command, env=environment, check=True, stdout=subprocess.PIPE, text=True).stdout
+    with subprocess.Popen(command, env=environment, stdout=subprocess.PIPE, text=True) as process:
+        try:
+            out = process.communicate()[0]
+        except BaseException:
+            # Stopped: the program ends by the same signal, through its own clean-up (a display
+            # server's), which a kill would cut short.
+            process.wait()
+            raise
+    if process.returncode != 0:
+        raise subprocess.CalledProcessError(process.returncode, command)
     return [line.split("\t") for line in out.splitlines() if line]
 
 
