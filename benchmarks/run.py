@@ -158,7 +158,10 @@ def plot(rows, path):
     path.write_text(declaration + "\n" + LICENCE + "\n" + rest)
 
 
+# The licence line of the files written here, which REUSE tools read there, not here.
+# REUSE-IgnoreStart
 LICENCE = "<!-- SPDX-License-Identifier: MIT -->"
+# REUSE-IgnoreEnd
 HEADLINE = "1920x1080"
 README_BEGIN = "<!-- performance: written by benchmarks/run.py from docs/benchmarks.tsv; do not edit -->\n"
 README_END = "<!-- end of performance -->\n"
