@@ -13,6 +13,7 @@ import io.qt.quick.QQuickWindow;
 import io.qt.webview.QtWebView;
 
 import java.io.File;
+import java.lang.ref.Reference;
 import java.net.URISyntaxException;
 import java.util.ArrayList;
 import java.util.List;
@@ -67,7 +68,8 @@ public final class Host {
         String file = snapshot;
         int[] status = {2};
         // The window now shows its first capture; this second one is the snapshot.
-        window.metaObject().method("captureShown").toSignal(window).connect(new Object() {
+        // QtJambi holds a slot's receiver only weakly: this one is kept until the loop has ended.
+        Object receiver = new Object() {
             @SuppressWarnings("unused")
             public void shown() {
                 QTimer.singleShot(0, () -> {
@@ -75,9 +77,11 @@ public final class Host {
                     QGuiApplication.exit(status[0]);
                 });
             }
-        }, "shown()");
+        };
+        window.metaObject().method("captureShown").toSignal(window).connect(receiver, "shown()");
         QTimer.singleShot(20000, () -> QGuiApplication.exit(2));
         QGuiApplication.exec();
+        Reference.reachabilityFence(receiver);
         return status[0];
     }
 
