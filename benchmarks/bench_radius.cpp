@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// setRadius against the radius on one window: the four corner ellipses of Qt's region grow
-// much faster than their diameter, so this shows where the cost becomes noticeable.
+// setRadius against the radius on one window: only the part of each corner ellipse that
+// reaches the window is built, so the cost has the window's size as its bound.
 //   bench_radius [--rounds N] RADIUS...   on a 1920 x 1080 window
 #include "benchutils.h"
 
