@@ -116,6 +116,14 @@ debian_tree_make() {
         echo "debian-tree: debootstrap $suite from $mirror took $((SECONDS - t0)) s"
     fi
     cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+    # This machine's apt may accept an archive past its Valid-Until date (a snapshot mirror's);
+    # the tree, which uses the same mirror, accepts it alike.
+    local valid_until=$root/etc/apt/apt.conf.d/99zorv-valid-until
+    if [[ $(apt-config dump --no-empty --format '%v%n' Acquire::Check-Valid-Until 2>/dev/null) == false ]]; then
+        echo 'Acquire::Check-Valid-Until "false";' >"$valid_until"
+    else
+        rm -f "$valid_until"
+    fi
     # The certificate authorities that this machine adds to its own (a proxy's, say), so that
     # the tree reaches the registries that the machine reaches. ca-certificates trusts them when
     # installed, or at once where it is.

@@ -191,6 +191,14 @@ find_program(lintian lintian)
 zorv_lane(package dpkg-shlibdeps file lintian unshare flock)
 if(ZORV_LANE_package)
     zorv_add_stopping_test(package 1200 ${PROJECT_SOURCE_DIR}/scripts/test-package)
-    set_tests_properties(package PROPERTIES LABELS "package;uninstrumented" SKIP_RETURN_CODE 77
-        RUN_SERIAL TRUE)
+    set_tests_properties(package PROPERTIES LABELS "package;uninstrumented" SKIP_RETURN_CODE 77)
+    # In a tree of its own it touches nothing that the other tests use, so it runs beside them
+    # (tests/CMakeLists.txt); installing into this system itself, it runs alone.
+    if("$ENV{ZORV_PACKAGE_ROOT}" STREQUAL "")
+        set(zorv_beside_tests package)
+        # The longest test starts first, also on a first run, which has no timings yet.
+        set_tests_properties(package PROPERTIES COST 1000)
+    else()
+        set_tests_properties(package PROPERTIES RUN_SERIAL TRUE)
+    endif()
 endif()
