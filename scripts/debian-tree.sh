@@ -142,9 +142,16 @@ debian_tree_make() {
 # packages in want of it.
 debian_tree_repair() {
     local root=$1
-    [[ -z $(debian_tree_run "$root" dpkg --audit 2>&1) ]] && return 0
+    debian_tree_sound "$root" && return 0
     echo "debian-tree: a stopped run left packages half-installed in $root; repairing with dpkg --configure -a and apt-get -f install"
     debian_tree_run "$root" dpkg --configure -a >/dev/null 2>&1 || true
     debian_tree_run "$root" apt-get -f install -y -q >/dev/null 2>&1 || true
-    [[ -z $(debian_tree_run "$root" dpkg --audit 2>&1) ]]
+    debian_tree_sound "$root"
+}
+
+# debian_tree_sound ROOT: dpkg's audit ran (it fails on a locked database) and found nothing to
+# finish. Only its report counts, not what else reaches stderr (a caller's xtrace, say).
+debian_tree_sound() {
+    local report
+    report=$(debian_tree_run "$1" dpkg --audit 2>/dev/null) && [[ -z $report ]]
 }
