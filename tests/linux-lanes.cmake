@@ -81,10 +81,8 @@ endif()
 # a WebView on each scene graph.
 function(zorv_add_binding_tests lane host)
     cmake_parse_arguments(arg "" "" "SINGLETONS;WEBVIEW" ${ARGN})
-    set(singletons ${arg_SINGLETONS})
-    set(webview ${arg_WEBVIEW})
     add_test(NAME example_${lane} COMMAND tst_example "snapshot:${host}")
-    add_test(NAME ${lane}_singletons COMMAND ${singletons} ${qml_dir})
+    add_test(NAME ${lane}_singletons COMMAND ${arg_SINGLETONS} ${qml_dir})
     set_tests_properties(example_${lane} ${lane}_singletons PROPERTIES LABELS "${lane};uninstrumented"
         ENVIRONMENT "${test_environment}")
     set_tests_properties(${lane}_singletons PROPERTIES
@@ -92,7 +90,7 @@ function(zorv_add_binding_tests lane host)
     foreach(scene_graph software opengl)
         zorv_add_server_test(${lane}_webview_${scene_graph} LABEL ${lane} SERVER ${run_on_server} xvfb
             ENVIRONMENT ${webview_environment} ${scene_graph_env_${scene_graph}}
-            COMMAND ${webview} ${qml_dir} ${webview_page})
+            COMMAND ${arg_WEBVIEW} ${qml_dir} ${webview_page})
         set_property(TEST ${lane}_webview_${scene_graph} APPEND PROPERTY LABELS uninstrumented)
     endforeach()
 endfunction()
