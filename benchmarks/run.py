@@ -183,7 +183,7 @@ def listed(items):
 def readme_block(rows):
     """The README's Performance figures: the headline table and a few sentences, every figure and
     range taken from the rows, each range the minimum and maximum over the rows it covers."""
-    info = {r[1]: r[2] for r in rows if r[0] == "info"}
+    info = info_of(rows)
     capture = {(r[0][len("capture-"):], r[1], r[2], r[3], r[4]): float(r[5]) for r in rows
                if r[0].startswith("capture-")}
     cases = sorted({key[1:4] for key in capture})
@@ -259,6 +259,11 @@ def replace_block(text, block):
     return text[:begin] + block + text[end:]
 
 
+def info_of(rows):
+    """The info rows, as a mapping of name to value."""
+    return {r[1]: r[2] for r in rows if r[0] == "info"}
+
+
 def read_rows(path):
     return [line.rstrip("\n").split("\t") for line in Path(path).read_text().splitlines() if line]
 
@@ -280,10 +285,11 @@ def check_readme(readme, tsv):
     text = Path(readme).read_text()
     report = Path(tsv).with_name("benchmarks.md")
     written = report.read_text()
-    start = written.index(TABLES_BEGIN) if TABLES_BEGIN in written else 0
+    # All of the report but its date line and the plot, which the rows do not give.
+    start = written.find("\n\n", written.find(REPORT_DATED)) + 2
     end = written.find("\n![", start)
     bad_readme = differs(text, replace_block(text, readme_block(rows)), readme, tsv)
-    bad_report = differs(written[start:end if end >= 0 else None], tables(rows), str(report), tsv)
+    bad_report = differs(written[start:end if end >= 0 else None], report_body(rows), str(report), tsv)
     return not (bad_readme or bad_report)
 
 
@@ -308,10 +314,10 @@ What is measured, from a window of 96 cards (rounded rectangles with gradients, 
 picture) whose text changes before every contender, so that each one renders what it captures:
 
 - (a) `WindowUtils.captureImage`, then its URL given to an `Image` until it is Ready;
-- (b) `QQuickWindow::grabWindow` alone: the floor, since no capture can cost less than its grab;
+- (b) `QQuickWindow::grabWindow` alone: the floor, the grab that a capture makes;
 - (c) Qt Quick's `grabToImage` on the window's content item, then its result URL, until the
   `Image` is Ready. It grabs at the item's size in device-independent pixels, so at ratio 2 it
-  holds a quarter of the window's pixels: cheaper there, but not the same picture;
+  holds a quarter of the window's pixels: not the same picture;
 - (d) the grab saved as a PNG file and loaded through a `file:` URL.
 
 The contenders run interleaved in every round, each round starting with the next one, after two
@@ -326,9 +332,9 @@ Every contender runs with the same memory, twice: warm, where the allocator keep
 mapped (glibc: no `mmap` for large blocks, no trim), so that each result lands in pages touched
 before; and cold, where every large block is mapped anew (a fixed `mmap` threshold of 128 KiB),
 so that each result lands in fresh pages, which the kernel zeroes on first touch, as for an
-application that keeps its captures. Left to glibc's own choice, whichever contender allocates
-when nothing freed is at hand pays for fresh pages. The cost of first touch is measured apart:
-fresh pages of one result's size mapped and written once each.
+application that keeps its captures; so no contender's time depends on what another one freed.
+The cost of first touch is measured apart: fresh pages of one result's size mapped and
+written once each.
 """
 
 
@@ -366,20 +372,25 @@ def main():
         sys.exit(1)
 
 
-TABLES_BEGIN = "### From a window"
+REPORT_DATED = "Made by `scripts/bench`"
 
 
 def tables(rows):
     """The report's tables, from the rows alone."""
-    info = {r[1]: r[2] for r in rows if r[0] == "info"}
+    info = info_of(rows)
     kind = defaultdict(list)
     for r in rows:
         kind["capture" if r[0].startswith("capture-") else r[0]].append(r)
-    return (f"{TABLES_BEGIN} to a Ready Image (ms, median (min–max) of {info.get('rounds', '?')} rounds, "
+    return (f"### From a window to a Ready Image (ms, median (min–max) of {info.get('rounds', '?')} rounds, "
             f"and × grabWindow)\n\n{capture_table(kind['capture'])}\n\n"
             f"### First touch of fresh pages\n\n{first_touch_table(kind['firsttouch'])}\n\n"
             f"### Serving\n\n{serving_table(kind['serving'])}\n\n"
             f"### Memory\n\n{memory_table(kind['memory'])}\n\n### Rounded mask\n\n{radius_table(kind['radius'])}\n")
+
+
+def report_body(rows):
+    """The report after its date line, from the rows alone: the machine, the method, the tables."""
+    return machine(info_of(rows)) + NOTES + "\n" + tables(rows)
 
 
 def report(args):
@@ -403,7 +414,6 @@ def report(args):
     rows += run(args.bin_dir, "bench_radius", rounds + radii)
     rows += machine_rows() + [["info", "rounds", str(round_count)]]
 
-    info = {r[1]: r[2] for r in rows if r[0] == "info"}
     report_tables = tables(rows)
     print(report_tables)
 
@@ -411,8 +421,8 @@ def report(args):
     out.mkdir(parents=True, exist_ok=True)
     (out / "benchmarks.tsv").write_text("".join("\t".join(r) + "\n" for r in rows))
     (out / "benchmarks.md").write_text(
-        LICENCE + "\n# Benchmarks\n\nMade by `scripts/bench`" + (" --quick" if args.quick else "") + " on "
-        + datetime.date.today().isoformat() + ".\n\n" + machine(info) + NOTES + "\n" + report_tables
+        LICENCE + f"\n# Benchmarks\n\n{REPORT_DATED}" + (" --quick" if args.quick else "") + " on "
+        + datetime.date.today().isoformat() + ".\n\n" + report_body(rows)
         + ("\n![time against pixel count](capture.svg)\n" if not args.no_plot else ""))
     if not args.no_plot:
         plot(rows, out / "capture.svg")
