@@ -39,7 +39,7 @@ def run(bin_dir, program, args, scene_graph="software", dpr=1):
     """Runs one benchmark program; returns its rows, split on tabs."""
     wrapper, env = SCENE_GRAPHS[scene_graph]
     environment = {k: v for k, v in os.environ.items() if k not in ("QT_QUICK_BACKEND", "QT_SCALE_FACTOR")}
-    environment.update(env, QT_SCALE_FACTOR=str(dpr), XDG_RUNTIME_DIR=RUNTIME_DIR)
+    environment.update(env, QT_SCALE_FACTOR=str(dpr), XDG_RUNTIME_DIR=PRIVATE_DIR, TMPDIR=PRIVATE_DIR)
     command = wrapper + [str(Path(bin_dir) / program)] + args
     print(f"run.py: {scene_graph}, ratio {dpr}: {' '.join(command)}", file=sys.stderr, flush=True)
     with subprocess.Popen(command, env=environment, stdout=subprocess.PIPE, text=True) as process:
@@ -346,12 +346,13 @@ def machine(info):
             "(llvmpipe, no GPU)\n")
 
 
-# Qt's runtime folder for the programs, private to this run.
-RUNTIME_DIR = None
+# The programs' runtime and temporary folder, private to this run and removed at its end, so
+# that a program stopped by a signal, which skips its own clean-up, leaves nothing behind.
+PRIVATE_DIR = None
 
 
 def main():
-    global RUNTIME_DIR
+    global PRIVATE_DIR
     # TERM (a test's timeout) ends the run through its clean-up, as INT does.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
@@ -364,7 +365,7 @@ def main():
                         help="check that the README's Performance block is what the TSV's rows give")
     args = parser.parse_args()
     if args.bin_dir:
-        with tempfile.TemporaryDirectory(prefix="zorv-runtime.") as RUNTIME_DIR:
+        with tempfile.TemporaryDirectory(prefix="zorv-bench.") as PRIVATE_DIR:
             report(args)
     elif not args.check_readme:
         parser.error("--bin-dir or --check-readme is needed")
