@@ -223,8 +223,8 @@ def readme_block(rows):
                                       "at ratio 2, where it grabs at the item's device-independent size: a "
                                       "quarter of the pixels" if at["2"] else "") + " (warm)."]
     touches = [r for r in rows if r[0] == "firsttouch" and r[1] == "software"]
-    lines.append("- First touch of fresh pages for one result (w × h × 4 bytes), measured apart: " + listed([f"{float(r[5]):.3g} ms at {r[3].replace('x', ' × ')}, "
-                                                       f"ratio {r[2]}" for r in touches]) + ".")
+    lines.append("- First touch of fresh pages for one result (w × h × 4 bytes), measured apart: "
+                 + listed([f"{float(r[5]):.3g} ms at {r[3].replace('x', ' × ')}, ratio {r[2]}" for r in touches]) + ".")
 
     serving = {(r[3], r[4]): r[5] for r in rows if r[0] == "serving"}
     stores = [case for case, name in serving if name == "requestPixmap"]
@@ -280,7 +280,7 @@ def differs(text, expected, name, source):
 
 
 def check_readme(readme, tsv):
-    """True when the README's block and the report's tables are what the TSV's rows give."""
+    """True when the README's block and the report are what the TSV's rows give."""
     rows = read_rows(tsv)
     text = Path(readme).read_text()
     report = Path(tsv).with_name("benchmarks.md")
@@ -415,8 +415,7 @@ def report(args):
     rows += run(args.bin_dir, "bench_radius", rounds + radii)
     rows += machine_rows() + [["info", "rounds", str(round_count)]]
 
-    report_tables = tables(rows)
-    print(report_tables)
+    print(tables(rows))
 
     out = Path(args.out)
     out.mkdir(parents=True, exist_ok=True)

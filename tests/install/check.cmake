@@ -37,7 +37,7 @@ elseif(STEP STREQUAL "qmlconsumer")
     set(consumer_build "${WORK_DIR}/qmlconsumer")
     run("${CMAKE_COMMAND}" -S "${CMAKE_CURRENT_LIST_DIR}/qmlconsumer" -B "${consumer_build}" -G Ninja
         "-DCMAKE_PREFIX_PATH=${prefix}")
-    qmllint_check(all_qmllint "${CMAKE_COMMAND}" --build "${consumer_build}" --target all_qmllint)
+    qmllint_build("${consumer_build}")
     run("${CMAKE_COMMAND}" --build "${consumer_build}")
     run("${consumer_build}/appqmlconsumer")
 elseif(STEP STREQUAL "runtime")

@@ -4,7 +4,8 @@ import sys
 import time
 from pathlib import Path
 
-from PyQt6.QtCore import QByteArray, QCoreApplication, QUrl
+from PyQt6.QtCore import Q_ARG, Q_RETURN_ARG, QByteArray, QCoreApplication, QMetaObject, QSize, QUrl
+from PyQt6.QtQml import qmlTypeId
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "examples" / "python"))
 from host import fetch_capture  # noqa: E402,F401  (the host's own fetch, as the tests use it)
@@ -48,6 +49,31 @@ def showing_document(color):
             "  readonly property bool shown: shot.status === Image.Ready\n"
             "  Component.onCompleted: ImageBuffer.init()\n"
             "  Image { id: shot; source: root.source; cache: false; x: 80; width: 80; height: 60 } }\n")
+
+
+def singleton(engine, name):
+    """The module's singleton of that name, from the engine's lookup."""
+    # Qt 6.4's engine finds a singleton by its type id only.
+    type_id = qmlTypeId("zorv_native_utils", 1, 0, name)
+    verify(type_id >= 0, f"{name} has no QML type id")
+    instance = engine.singletonInstance(type_id)
+    instance = instance.toQObject() if hasattr(instance, "toQObject") else instance
+    verify(instance is not None, f"the engine gave no {name}")
+    return instance
+
+
+# What each invokable method called here returns.
+RESULTS = {"captureImage": QUrl, "size": QSize, "toUrl": QUrl, "remove": None}
+
+
+def call(obj, name, argument_type, argument):
+    """Calls an invokable method through the meta-object, as QML does, and returns its result."""
+    result = RESULTS[name]
+    arguments = [Q_ARG(argument_type, argument)]
+    if result is None:
+        QMetaObject.invokeMethod(obj, name, *arguments)
+        return None
+    return QMetaObject.invokeMethod(obj, name, Q_RETURN_ARG(result), *arguments)
 
 
 def shows(window):

@@ -15,35 +15,10 @@ import sys
 import weakref
 
 from PyQt6 import sip
-from PyQt6.QtCore import Q_ARG, Q_RETURN_ARG, QMetaObject, QSize, QUrl
 from PyQt6.QtGui import QGuiApplication
-from PyQt6.QtQml import QJSEngine, QQmlApplicationEngine, qmlTypeId
+from PyQt6.QtQml import QJSEngine, QQmlApplicationEngine
 
-from check import load, showing_document, shows, verify, wait_for
-
-
-def singleton(engine, name):
-    # Qt 6.4's engine finds a singleton by its type id only.
-    type_id = qmlTypeId("zorv_native_utils", 1, 0, name)
-    verify(type_id >= 0, f"{name} has no QML type id")
-    instance = engine.singletonInstance(type_id)
-    instance = instance.toQObject() if hasattr(instance, "toQObject") else instance
-    verify(instance is not None, f"the engine gave no {name}")
-    return instance
-
-
-# What each invokable method called here returns.
-RESULTS = {"captureImage": QUrl, "size": QSize, "toUrl": QUrl, "remove": None}
-
-
-def call(obj, name, argument_type, argument):
-    """Calls an invokable method through the meta-object, as QML does, and returns its result."""
-    result = RESULTS[name]
-    arguments = [Q_ARG(argument_type, argument)]
-    if result is None:
-        QMetaObject.invokeMethod(obj, name, *arguments)
-        return None
-    return QMetaObject.invokeMethod(obj, name, Q_RETURN_ARG(result), *arguments)
+from check import call, load, showing_document, shows, singleton, verify, wait_for
 
 
 def collect_garbage():

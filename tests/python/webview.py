@@ -12,12 +12,12 @@ window. Exits 0 when all of that holds.
 import sys
 from pathlib import Path
 
-from PyQt6.QtCore import Q_ARG, Q_RETURN_ARG, QMetaObject, QUrl
+from PyQt6.QtCore import QUrl
 from PyQt6.QtGui import QColor, QGuiApplication
-from PyQt6.QtQml import QQmlApplicationEngine, qmlTypeId
+from PyQt6.QtQml import QQmlApplicationEngine
 from PyQt6.QtWebEngineQuick import QtWebEngineQuick
 
-from check import fetch_capture, load, showing_document, shows, verify, wait_for
+from check import call, fetch_capture, load, showing_document, shows, singleton, verify, wait_for
 
 PAGE = QColor("#3a7bd5")
 
@@ -39,8 +39,7 @@ def main():
         return not shown.isNull() and shown.pixelColor(shown.width() // 2, shown.height() // 2) == PAGE
     wait_for(page_shown, "the page shows in the WebView's window")
 
-    window_utils = engine.singletonInstance(qmlTypeId("zorv_native_utils", 1, 0, "WindowUtils"))
-    url = QMetaObject.invokeMethod(window_utils, "captureImage", Q_RETURN_ARG(QUrl), Q_ARG("QQuickWindow*", window))
+    url = call(singleton(engine, "WindowUtils"), "captureImage", "QQuickWindow*", window)
     capture = fetch_capture(engine, url).toImage()
     verify(capture.pixelColor(10, 10) == QColor("red"), f"the capture shows the window's colour: {capture.pixelColor(10, 10).name()}")
     window.setProperty("source", url)

@@ -7,6 +7,7 @@ import io.qt.core.QElapsedTimer;
 import io.qt.core.QObject;
 import io.qt.core.QUrl;
 import io.qt.qml.QQmlApplicationEngine;
+import io.qt.qml.QtQml;
 import io.qt.quick.QQuickWindow;
 
 import java.util.function.BooleanSupplier;
@@ -60,6 +61,21 @@ final class Check {
             + "  readonly property bool shown: shot.status === Image.Ready\n"
             + "  Component.onCompleted: ImageBuffer.init()\n"
             + "  Image { id: shot; source: root.source; cache: false; x: 80; width: 80; height: 60 } }\n";
+    }
+
+    /** The module's singleton of that name, from the engine's lookup. */
+    static QObject singleton(QQmlApplicationEngine engine, String name) {
+        // Qt 6.4's engine finds a singleton by its type id only.
+        int typeId = QtQml.qmlTypeId("zorv_native_utils", 1, 0, name);
+        verify(typeId >= 0, name + " has no QML type id");
+        QObject instance = engine.singletonInstance(QObject.class, typeId);
+        verify(instance != null, "the engine gave no " + name);
+        return instance;
+    }
+
+    /** Calls an invokable method through the meta-object, as QML does; its result. */
+    static Object call(QObject object, String method, Class<?> type, Object argument) {
+        return object.metaObject().method(method, type).invoke(object, argument);
     }
 
     static boolean shows(QObject window) {

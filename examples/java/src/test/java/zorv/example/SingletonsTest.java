@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 package zorv.example;
 
-import static zorv.example.Check.fail;
+import static zorv.example.Check.call;
 import static zorv.example.Check.load;
 import static zorv.example.Check.shows;
+import static zorv.example.Check.singleton;
 import static zorv.example.Check.verify;
 import static zorv.example.Check.waitFor;
 
@@ -15,7 +16,6 @@ import io.qt.core.QUrl;
 import io.qt.gui.QGuiApplication;
 import io.qt.qml.QJSEngine;
 import io.qt.qml.QQmlApplicationEngine;
-import io.qt.qml.QtQml;
 import io.qt.quick.QQuickWindow;
 
 import java.lang.ref.WeakReference;
@@ -32,21 +32,8 @@ import java.lang.ref.WeakReference;
 public final class SingletonsTest {
     private SingletonsTest() {}
 
-    static QObject singleton(QQmlApplicationEngine engine, String name) {
-        // Qt 6.4's engine finds a singleton by its type id only.
-        int typeId = QtQml.qmlTypeId("zorv_native_utils", 1, 0, name);
-        verify(typeId >= 0, name + " has no QML type id");
-        QObject instance = engine.singletonInstance(QObject.class, typeId);
-        verify(instance != null, "the engine gave no " + name);
-        return instance;
-    }
-
     static long address(QObject object) {
         return QNativePointer.fromObject(object).pointer();
-    }
-
-    static Object call(QObject object, String method, Class<?> type, Object argument) {
-        return object.metaObject().method(method, type).invoke(object, argument);
     }
 
     /** Five rounds of the collector, each until a throw-away object is gone. */

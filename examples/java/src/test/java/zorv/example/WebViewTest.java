@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 package zorv.example;
 
+import static zorv.example.Check.call;
 import static zorv.example.Check.load;
 import static zorv.example.Check.shows;
+import static zorv.example.Check.singleton;
 import static zorv.example.Check.verify;
 import static zorv.example.Check.waitFor;
 
@@ -48,8 +50,7 @@ public final class WebViewTest {
             return !shown.isNull() && shown.pixelColor(shown.width() / 2, shown.height() / 2).equals(PAGE);
         }, "the page shows in the WebView's window");
 
-        QUrl url = (QUrl) SingletonsTest.call(SingletonsTest.singleton(engine, "WindowUtils"), "captureImage",
-                                              QQuickWindow.class, window);
+        QUrl url = (QUrl) call(singleton(engine, "WindowUtils"), "captureImage", QQuickWindow.class, window);
         QImage capture = Host.fetchCapture(engine, url).toImage();
         verify(capture.pixelColor(10, 10).equals(new QColor("red")), "the capture shows the window's colour: "
                + capture.pixelColor(10, 10).name());
