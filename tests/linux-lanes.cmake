@@ -87,6 +87,11 @@ function(zorv_add_binding_tests lane host)
         ENVIRONMENT "${test_environment}")
     set_tests_properties(${lane}_singletons PROPERTIES
         ENVIRONMENT "${test_environment};${quiet_environment}" FAIL_REGULAR_EXPRESSION "${warned}")
+    # Beside a WebView on an X server of its own, so left out without one, as the display lane is.
+    zorv_lane(${lane}_webview xvfb-run xauth)
+    if(NOT ZORV_LANE_${lane}_webview)
+        return()
+    endif()
     foreach(scene_graph software opengl)
         zorv_add_server_test(${lane}_webview_${scene_graph} LABEL ${lane} SERVER ${run_on_server} xvfb
             ENVIRONMENT ${webview_environment} ${scene_graph_env_${scene_graph}}
