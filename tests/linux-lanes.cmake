@@ -36,6 +36,8 @@ set(scene_graph_env_opengl QSG_RHI_BACKEND=opengl)
 # The hosts in Python and Java beside Qt WebView, whose WebEngine runs unsandboxed as root.
 set(webview_environment QTWEBENGINE_DISABLE_SANDBOX=1)
 set(webview_page ${CMAKE_CURRENT_SOURCE_DIR}/webview/page.html)
+# What WebEngine says when a host did not ask for shared OpenGL contexts before its application.
+set(webview_warned "Qt WebEngine seems to be initialized from a plugin")
 # Tests that no Qt or QtJambi warning may pass: each message says its type.
 set(quiet_environment "QT_MESSAGE_PATTERN=%{type}: %{message}")
 set(warned "(^|\n)(warning|critical|fatal): ")
@@ -81,7 +83,7 @@ endif()
 # a WebView on each scene graph.
 function(zorv_add_binding_tests lane host)
     cmake_parse_arguments(arg "" "" "SINGLETONS;WEBVIEW" ${ARGN})
-    add_test(NAME example_${lane} COMMAND tst_example "snapshot:${host}")
+    add_test(NAME example_${lane} COMMAND tst_example "snapshot:${host}" "badArguments:${host}")
     add_test(NAME ${lane}_singletons COMMAND ${arg_SINGLETONS} ${qml_dir})
     set_tests_properties(example_${lane} ${lane}_singletons PROPERTIES LABELS "${lane};uninstrumented"
         ENVIRONMENT "${test_environment}")
@@ -97,6 +99,7 @@ function(zorv_add_binding_tests lane host)
             ENVIRONMENT ${webview_environment} ${scene_graph_env_${scene_graph}}
             COMMAND ${arg_WEBVIEW} ${qml_dir} ${webview_page})
         set_property(TEST ${lane}_webview_${scene_graph} APPEND PROPERTY LABELS uninstrumented)
+        set_tests_properties(${lane}_webview_${scene_graph} PROPERTIES FAIL_REGULAR_EXPRESSION "${webview_warned}")
     endforeach()
 endfunction()
 

@@ -6,7 +6,8 @@
 #include <QtTest/qtest.h>
 
 // The example hosts, run as a user would with --snapshot, write a capture of their window,
-// which is rounded and shows a capture of itself.
+// which is rounded and shows a capture of itself; given arguments they do not take, they say
+// how to call them and fail at once.
 class tst_Example : public QObject
 {
     Q_OBJECT
@@ -14,6 +15,8 @@ class tst_Example : public QObject
 private slots:
     void snapshot_data();
     void snapshot();
+    void badArguments_data() { snapshot_data(); }
+    void badArguments();
 };
 
 void tst_Example::snapshot_data()
@@ -65,6 +68,28 @@ void tst_Example::snapshot()
             varied = image.pixel(x, y) != image.pixel(centre);
     }
     QVERIFY(varied);
+}
+
+void tst_Example::badArguments()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    const QList<QStringList> bad{
+        {QStringLiteral("--snapshot")}, // no file: it would wait for one forever
+        {QStringLiteral("--no-such-option")},
+        {QStringLiteral("stray")},
+    };
+    for (const QStringList &extra : bad) {
+        QProcess host;
+        host.start(program, arguments + QStringList{QStringLiteral("-I"), QStringLiteral(ZORV_QML_DIR)} + extra);
+        const bool finished = host.waitForFinished(60000);
+        if (!finished)
+            host.kill();
+        const QByteArray error = host.readAllStandardError();
+        QVERIFY2(finished, qPrintable(extra.join(u' ')));
+        QVERIFY2(host.exitStatus() == QProcess::NormalExit && host.exitCode() != 0, qPrintable(extra.join(u' ')));
+        QVERIFY2(error.contains("sage:"), error.constData());
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_Example)

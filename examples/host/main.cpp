@@ -53,7 +53,16 @@ int main(int argc, char *argv[])
     const QCommandLineOption importOption(QStringLiteral("I"), QStringLiteral("Add <dir> to the QML import path."),
                                           QStringLiteral("dir"));
     parser.addOptions({snapshotOption, importOption});
-    parser.process(app);
+    // process() would name a bad option but not how to call; a stray argument it would ignore.
+    if (!parser.parse(app.arguments()) || !parser.positionalArguments().isEmpty()) {
+        const QString error = parser.errorText().isEmpty()
+            ? QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first())
+            : parser.errorText();
+        std::fprintf(stderr, "zorv_host: %s\n%s", qPrintable(error), qPrintable(parser.helpText()));
+        return 2;
+    }
+    if (parser.isSet(QStringLiteral("help")))
+        parser.showHelp();
 
     QQmlApplicationEngine engine;
     for (const QString &dir : parser.values(importOption))
