@@ -173,9 +173,8 @@ if(PROJECT_BINARY_DIR STREQUAL "${PROJECT_SOURCE_DIR}/build/default" AND TARGET 
         list(APPEND run_scripts ${PROJECT_SOURCE_DIR}/scripts/run-java-example)
     endif()
     zorv_add_stopping_test(run_scripts 300 ${CMAKE_CURRENT_SOURCE_DIR}/run-scripts ${run_scripts})
-    # The hosts run offscreen as a user's do, with Qt's runtime folder the tests' own.
-    set_tests_properties(run_scripts PROPERTIES LABELS uninstrumented RUN_SERIAL TRUE
-        ENVIRONMENT XDG_RUNTIME_DIR=${runtime_dir})
+    # The hosts run offscreen as a user's do.
+    set_tests_properties(run_scripts PROPERTIES LABELS uninstrumented RUN_SERIAL TRUE)
 endif()
 
 # Tests that work in mount namespaces of their own: the Debian trees' mounts never reach the
