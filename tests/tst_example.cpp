@@ -21,15 +21,20 @@ void tst_Example::snapshot_data()
     QTest::addColumn<QString>("program");
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QSize>("size");
+    // The C++ and Python hosts load the module from the build tree's module folder.
+    const QStringList importPath{QStringLiteral("-I"), QStringLiteral(ZORV_QML_DIR)};
 #ifdef ZORV_HOST
-    QTest::newRow("C++ host") << QStringLiteral(ZORV_HOST) << QStringList() << QSize(640, 420);
+    QTest::newRow("C++ host") << QStringLiteral(ZORV_HOST) << importPath << QSize(640, 420);
 #endif
 #ifdef ZORV_PYTHON_HOST
-    QTest::newRow("Python host") << QStringLiteral(ZORV_PYTHON) << QStringList{QStringLiteral(ZORV_PYTHON_HOST)}
-                                 << QSize(480, 320);
+    QTest::newRow("Python host") << QStringLiteral(ZORV_PYTHON)
+                                 << QStringList{QStringLiteral(ZORV_PYTHON_HOST)} + importPath << QSize(480, 320);
 #endif
 #ifdef ZORV_JAVA_RUN
-    QTest::newRow("Java host") << QStringLiteral(ZORV_JAVA_RUN) << QStringList() << QSize(480, 320);
+    // The Java host takes it from the Maven artifacts (arguments split at |), and shows a WebView
+    // beside the captures.
+    QTest::newRow("Java host") << QStringLiteral(ZORV_JAVA_RUN)
+                               << QStringLiteral(ZORV_JAVA_ARGUMENTS).split(QLatin1Char('|')) << QSize(744, 320);
 #endif
 }
 
@@ -43,8 +48,7 @@ void tst_Example::snapshot()
     const QString file = dir.filePath(QStringLiteral("snapshot.png"));
     QProcess host;
     host.setProcessChannelMode(QProcess::ForwardedChannels);
-    host.start(program, arguments + QStringList{QStringLiteral("-I"), QStringLiteral(ZORV_QML_DIR),
-                                                QStringLiteral("--snapshot"), file});
+    host.start(program, arguments + QStringList{QStringLiteral("--snapshot"), file});
     QVERIFY2(host.waitForFinished(60000), qPrintable(host.errorString()));
     QCOMPARE(host.exitStatus(), QProcess::NormalExit);
     QCOMPARE(host.exitCode(), 0);

@@ -35,7 +35,8 @@ public final class NativeUtils {
             // The loader unpacks the bundle and links the library, whose static registration
             // makes the module importable; the module's plugin is never loaded.
             QtUtilities.loadLibrary(MODULE);
-        } catch (UnsatisfiedLinkError e) {
+        } catch (LinkageError e) {
+            // QtJambi's QLibraryNotFoundError, or the JVM's own when a library will not link.
             UnsatisfiedLinkError error = new UnsatisfiedLinkError(MODULE + ": no native part for " + platform()
                 + " on the class path; add " + NATIVE_ARTIFACT + platform() + " beside "
                 + "io.github.zorv:zorv-native-utils (" + e.getMessage() + ")");
