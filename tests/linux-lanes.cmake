@@ -200,10 +200,9 @@ if(ZORV_LANE_java)
     zorv_add_java_tests(java "${ZORV_MAVEN_ARTIFACTS}")
     # A folder of artifacts built elsewhere (CI: by the Qt 6.4 lane, for the Qt 6.8 one): one
     # native jar serves every Qt that QtJambi binds here.
-    set(ZORV_OTHER_MAVEN_ARTIFACTS "$ENV{ZORV_OTHER_MAVEN_ARTIFACTS}" CACHE PATH
-        "Maven repository folder of io.github.zorv artifacts built elsewhere, which the java tests also run against")
-    if(ZORV_OTHER_MAVEN_ARTIFACTS)
-        zorv_add_java_tests(java_other "${ZORV_OTHER_MAVEN_ARTIFACTS}" NO_SNAPSHOT)
+    # ZORV_OTHER_MAVEN_ARTIFACTS names it in configure's environment.
+    if(IS_DIRECTORY "$ENV{ZORV_OTHER_MAVEN_ARTIFACTS}")
+        zorv_add_java_tests(java_other "$ENV{ZORV_OTHER_MAVEN_ARTIFACTS}" NO_SNAPSHOT)
     endif()
 endif()
 
