@@ -191,6 +191,12 @@ if(ZORV_LANE_java)
         add_test(NAME ${lane}_without_native COMMAND ${java} --without-native --class zorv.example.MissingNativeTest)
         set_tests_properties(${lane}_module_path ${lane}_without_native PROPERTIES LABELS "java;uninstrumented"
             ENVIRONMENT "${headless};${quiet_environment}" FAIL_REGULAR_EXPRESSION "${warned}")
+        # In a deployment that QtJambi keeps: made by a first run, used as it is by a second.
+        set(kept ${CMAKE_CURRENT_BINARY_DIR}/${lane}_kept_deployment)
+        add_test(NAME ${lane}_kept_deployment COMMAND /bin/sh -c "rm -rf \"$1\" && shift && \"$@\" && \"$@\"" sh ${kept}
+            ${java} --keep ${kept} --class zorv.example.SingletonsTest)
+        set_tests_properties(${lane}_kept_deployment PROPERTIES LABELS "java;uninstrumented"
+            ENVIRONMENT "${headless};${quiet_environment}" FAIL_REGULAR_EXPRESSION "${warned}")
         # What the jars hold: entries, descriptors, RUNPATHs, stripping, the Qt symbol versions.
         add_test(NAME ${lane}_jar COMMAND ${CMAKE_COMMAND} -DREPOSITORY=${artifacts}
             -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/${lane}_jar -DREADELF=${CMAKE_READELF} -DOLDEST_QT=6.4
