@@ -179,9 +179,9 @@ if(ZORV_LANE_java)
     set(java_host ${java_run} --build ${CMAKE_CURRENT_BINARY_DIR}/java-host)
     target_compile_definitions(tst_example PRIVATE ZORV_JAVA_RUN="${java_run}"
         ZORV_JAVA_ARGUMENTS="--artifacts|${ZORV_MAVEN_ARTIFACTS}|--build|${CMAKE_CURRENT_BINARY_DIR}/java-host")
-    # zorv_add_java_tests(lane artifacts [NO_SNAPSHOT]): the Java tests against the artifacts in
-    # that folder.
-    function(zorv_add_java_tests lane artifacts)
+    # zorv_add_java_tests(lane artifacts qt [NO_SNAPSHOT]): the Java tests against the artifacts
+    # in that folder, built on that Qt (major.minor), the newest whose symbols they may need.
+    function(zorv_add_java_tests lane artifacts qt)
         set(java ${java_host} --artifacts ${artifacts})
         zorv_add_binding_tests(${lane} "Java host" NO_IMPORT_PATH ${ARGN} ENVIRONMENT ${webview_environment}
             SINGLETONS ${java} --class zorv.example.SingletonsTest
@@ -199,16 +199,16 @@ if(ZORV_LANE_java)
             ENVIRONMENT "${headless};${quiet_environment}" FAIL_REGULAR_EXPRESSION "${warned}")
         # What the jars hold: entries, descriptors, RUNPATHs, stripping, the Qt symbol versions.
         add_test(NAME ${lane}_jar COMMAND ${CMAKE_COMMAND} -DREPOSITORY=${artifacts}
-            -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/${lane}_jar -DREADELF=${CMAKE_READELF} -DOLDEST_QT=6.4
+            -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/${lane}_jar -DREADELF=${CMAKE_READELF} -DOLDEST_QT=${qt}
             -P ${CMAKE_CURRENT_SOURCE_DIR}/java/jar.cmake)
         set_tests_properties(${lane}_jar PROPERTIES LABELS "java;uninstrumented")
     endfunction()
-    zorv_add_java_tests(java "${ZORV_MAVEN_ARTIFACTS}")
+    zorv_add_java_tests(java "${ZORV_MAVEN_ARTIFACTS}" ${Qt6_VERSION_MAJOR}.${Qt6_VERSION_MINOR})
     # A folder of artifacts built elsewhere (CI: by the Qt 6.4 lane, for the Qt 6.8 one): one
-    # native jar serves every Qt that QtJambi binds here.
+    # native jar, built on the oldest Qt, serves every Qt that QtJambi binds here.
     # ZORV_OTHER_MAVEN_ARTIFACTS names it in configure's environment.
     if(IS_DIRECTORY "$ENV{ZORV_OTHER_MAVEN_ARTIFACTS}")
-        zorv_add_java_tests(java_other "$ENV{ZORV_OTHER_MAVEN_ARTIFACTS}" NO_SNAPSHOT)
+        zorv_add_java_tests(java_other "$ENV{ZORV_OTHER_MAVEN_ARTIFACTS}" 6.4 NO_SNAPSHOT)
     endif()
 endif()
 

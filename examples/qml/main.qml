@@ -8,7 +8,7 @@ import zorv_native_utils
 
 Window {
     id: window
-    width: 480 + (besideLoader.item ? besideLoader.item.width : 0)
+    width: 480 + besideLoader.width
     height: 320
     visible: true
     flags: Qt.Window | Qt.FramelessWindowHint
@@ -17,7 +17,7 @@ Window {
 
     readonly property int cornerRadius: 32
     property url beside
-    readonly property Item besideItem: besideLoader.item
+    readonly property QtObject besideItem: besideLoader.item
     signal captureShown()
 
     // Captures the window and returns the URL of the capture, as a string for the host.
@@ -33,7 +33,8 @@ Window {
     onWidthChanged: WindowUtils.setRadius(window, cornerRadius)
     // Once, after a frame that shows everything and outside its delivery: a window is not
     // grabbed while it renders, and the grab itself renders a frame.
-    readonly property bool besideReady: !besideLoader.item || besideLoader.item.ready
+    // The host's document is unknown to qmllint, which cannot see its property.
+    readonly property bool besideReady: !besideLoader.item || besideLoader.item.ready // qmllint disable
     property bool captureRequested: false
     onFrameSwapped: {
         if (!captureRequested && besideReady) {

@@ -3,7 +3,7 @@
 # user's machine need it: the library with its version and the module folder, the deployment
 # descriptor in both places that QtJambi's releases read (the root for 6.4, META-INF for 6.8),
 # each listing every file; libraries stripped, with no RUNPATH or RPATH but inside the bundle
-# ($ORIGIN), needing no Qt symbol version newer than the oldest Qt that the jar serves.
+# ($ORIGIN), needing no Qt symbol version newer than OLDEST_QT, the oldest Qt that the jar serves.
 #   cmake -DREPOSITORY=... -DWORK_DIR=... -DREADELF=... -DOLDEST_QT=6.4 -P jar.cmake
 file(GLOB jar "${REPOSITORY}/io/github/zorv/zorv-native-utils-native-linux-x64/*/zorv-native-utils-native-linux-x64-*.jar")
 list(LENGTH jar jars)
