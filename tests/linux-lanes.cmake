@@ -100,7 +100,8 @@ function(zorv_add_binding_tests lane host)
     set_tests_properties(${lane}_singletons PROPERTIES LABELS "${lane};uninstrumented")
     if(NOT arg_NO_SNAPSHOT)
         add_test(NAME example_${lane} COMMAND tst_example "snapshot:${host}")
-        set_tests_properties(example_${lane} PROPERTIES LABELS "${lane};uninstrumented"
+        add_test(NAME example_${lane}_arguments COMMAND tst_example "wrongArguments:${host}")
+        set_tests_properties(example_${lane} example_${lane}_arguments PROPERTIES LABELS "${lane};uninstrumented"
             ENVIRONMENT "${environment}")
     endif()
     set_tests_properties(${lane}_singletons PROPERTIES

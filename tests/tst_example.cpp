@@ -6,17 +6,24 @@
 #include <QtTest/qtest.h>
 
 // The example hosts, run as a user would with --snapshot, write a capture of their window,
-// which is rounded and shows a capture of itself.
+// which is rounded and shows a capture of itself; given arguments they do not know, they exit
+// with an error at once.
 class tst_Example : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void snapshot_data();
+    void snapshot_data() { hosts(); }
     void snapshot();
+    void wrongArguments_data() { hosts(); }
+    void wrongArguments();
+
+private:
+    static void hosts();
 };
 
-void tst_Example::snapshot_data()
+// A row for each host: the program, the arguments it needs, and its window's size.
+void tst_Example::hosts()
 {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QStringList>("arguments");
@@ -69,6 +76,23 @@ void tst_Example::snapshot()
             varied = image.pixel(x, y) != image.pixel(centre);
     }
     QVERIFY(varied);
+}
+
+void tst_Example::wrongArguments()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    const QList<QStringList> wrong{{QStringLiteral("--snapshot")}, {QStringLiteral("--no-such-option")}};
+    for (const QStringList &extra : wrong) {
+        QProcess host;
+        host.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        host.start(program, arguments + extra);
+        // Offscreen, a host that took them would run until the timeout.
+        QVERIFY2(host.waitForFinished(30000), qPrintable(extra.join(QLatin1Char(' '))));
+        QCOMPARE(host.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(host.exitCode() != 0, qPrintable(extra.join(QLatin1Char(' '))));
+        QVERIFY2(!host.readAllStandardError().isEmpty(), "no message");
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_Example)
