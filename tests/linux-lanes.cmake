@@ -205,6 +205,10 @@ if(ZORV_LANE_java)
         set_tests_properties(${lane}_jar PROPERTIES LABELS "java;uninstrumented")
     endfunction()
     zorv_add_java_tests(java "${ZORV_MAVEN_ARTIFACTS}" ${Qt6_VERSION_MAJOR}.${Qt6_VERSION_MINOR})
+    # The same bytes from a second deploy: it stages and builds anew, so it stops itself first.
+    zorv_add_stopping_test(java_reproducible 100 ${CMAKE_CURRENT_SOURCE_DIR}/java/reproducible
+        ${PROJECT_BINARY_DIR}/maven/deploy ${CMAKE_CURRENT_BINARY_DIR}/java_reproducible)
+    set_tests_properties(java_reproducible PROPERTIES LABELS "java;uninstrumented")
     # A folder of artifacts built elsewhere (CI: by the Qt 6.4 lane, for the Qt 6.8 one): one
     # native jar, built on the oldest Qt, serves every Qt that QtJambi binds here.
     # ZORV_OTHER_MAVEN_ARTIFACTS names it in configure's environment.
