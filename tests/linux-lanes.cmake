@@ -13,21 +13,27 @@ function(zorv_add_stopping_test name seconds)
 endfunction()
 set(run_on_server ${CMAKE_CURRENT_SOURCE_DIR}/run-on-server)
 
-# zorv_add_server_test(name LABEL label SERVER command... ENVIRONMENT vars... COMMAND command...):
-# a test on a display server that the SERVER command starts for it alone, with the platform and
-# scene graph set in ENVIRONMENT instead of the offscreen defaults.
+# zorv_add_server_test(name LABEL label SERVER command... ENVIRONMENT vars... COMMAND command...
+# [NO_IMPORT_PATH]): a test on a display server that the SERVER command starts for it alone, with
+# the platform and scene graph set in ENVIRONMENT instead of the offscreen defaults, and the build
+# tree's module folder on the import path unless NO_IMPORT_PATH.
 function(zorv_add_server_test name)
-    cmake_parse_arguments(arg "" "LABEL" "SERVER;ENVIRONMENT;COMMAND" ${ARGN})
+    cmake_parse_arguments(arg "NO_IMPORT_PATH" "LABEL" "SERVER;ENVIRONMENT;COMMAND" ${ARGN})
     # Mesa, D-Bus and libwayland hold allocations until exit (some in libraries unloaded by
     # then), which the leak checker reports; the address sanitizer still checks every access.
     if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=[^ ]*address")
         list(APPEND arg_ENVIRONMENT ASAN_OPTIONS=detect_leaks=0)
     endif()
+    if(arg_NO_IMPORT_PATH)
+        set(import_path QML_IMPORT_PATH=unset:)
+    else()
+        set(import_path QML_IMPORT_PATH=set:${qml_dir})
+    endif()
     # In order: no scene graph forced from outside, then the lane's own settings.
     list(TRANSFORM arg_ENVIRONMENT REPLACE "^([^=]+)=(.*)$" "\\1=set:\\2")
     zorv_add_stopping_test(${name} 100 ${arg_SERVER} ${arg_COMMAND})
     set_tests_properties(${name} PROPERTIES LABELS ${arg_LABEL}
-        ENVIRONMENT_MODIFICATION "QT_QUICK_BACKEND=unset:;QML_IMPORT_PATH=set:${qml_dir};${arg_ENVIRONMENT}")
+        ENVIRONMENT_MODIFICATION "QT_QUICK_BACKEND=unset:;${import_path};${arg_ENVIRONMENT}")
 endfunction()
 
 # The scene graphs that the lanes run on, as environment settings.
@@ -77,18 +83,31 @@ if(ZORV_LANE_wayland)
     endforeach()
 endif()
 
-# zorv_add_binding_tests(lane host SINGLETONS command... WEBVIEW command...): the tests of a host in
-# another language, each program given the module's import path: the host's snapshot (the row of
-# tst_example), the singletons under its garbage collector with no Qt warning, and a capture beside
-# a WebView on each scene graph.
+# zorv_add_binding_tests(lane host ENVIRONMENT vars... SINGLETONS command... WEBVIEW command...
+# [NO_IMPORT_PATH] [NO_SNAPSHOT]): the tests of a host in another language, in ENVIRONMENT besides the tests'
+# own: the host's snapshot (the row of tst_example), the singletons under its garbage collector
+# with no Qt warning, and a capture beside a WebView (given the page) on each scene graph, with no
+# WebEngine warning. NO_IMPORT_PATH: the host finds the module without the build tree's folder;
+# NO_SNAPSHOT: another lane of the same host has the snapshot.
 function(zorv_add_binding_tests lane host)
-    cmake_parse_arguments(arg "" "" "SINGLETONS;WEBVIEW" ${ARGN})
-    add_test(NAME example_${lane} COMMAND tst_example "snapshot:${host}" "badArguments:${host}")
-    add_test(NAME ${lane}_singletons COMMAND ${arg_SINGLETONS} ${qml_dir})
-    set_tests_properties(example_${lane} ${lane}_singletons PROPERTIES LABELS "${lane};uninstrumented"
-        ENVIRONMENT "${test_environment}")
+    cmake_parse_arguments(arg "NO_IMPORT_PATH;NO_SNAPSHOT" "" "ENVIRONMENT;SINGLETONS;WEBVIEW" ${ARGN})
+    set(environment ${headless} ${arg_ENVIRONMENT})
+    if(NOT arg_NO_IMPORT_PATH)
+        list(APPEND environment QML_IMPORT_PATH=${qml_dir})
+        set(server_import_path "")
+    else()
+        set(server_import_path NO_IMPORT_PATH)
+    endif()
+    add_test(NAME ${lane}_singletons COMMAND ${arg_SINGLETONS})
+    set_tests_properties(${lane}_singletons PROPERTIES LABELS "${lane};uninstrumented")
+    if(NOT arg_NO_SNAPSHOT)
+        add_test(NAME example_${lane} COMMAND tst_example "snapshot:${host}")
+        add_test(NAME example_${lane}_arguments COMMAND tst_example "wrongArguments:${host}")
+        set_tests_properties(example_${lane} example_${lane}_arguments PROPERTIES LABELS "${lane};uninstrumented"
+            ENVIRONMENT "${environment}")
+    endif()
     set_tests_properties(${lane}_singletons PROPERTIES
-        ENVIRONMENT "${test_environment};${quiet_environment}" FAIL_REGULAR_EXPRESSION "${warned}")
+        ENVIRONMENT "${environment};${quiet_environment}" FAIL_REGULAR_EXPRESSION "${warned}")
     # Beside a WebView on an X server of its own, so left out without one, as the display lane is.
     zorv_lane(${lane}_webview xvfb-run xauth)
     if(NOT ZORV_LANE_${lane}_webview)
@@ -96,10 +115,10 @@ function(zorv_add_binding_tests lane host)
     endif()
     foreach(scene_graph software opengl)
         zorv_add_server_test(${lane}_webview_${scene_graph} LABEL ${lane} SERVER ${run_on_server} xvfb
-            ENVIRONMENT ${webview_environment} ${scene_graph_env_${scene_graph}}
-            COMMAND ${arg_WEBVIEW} ${qml_dir} ${webview_page})
+            ENVIRONMENT ${webview_environment} ${arg_ENVIRONMENT} ${scene_graph_env_${scene_graph}}
+            COMMAND ${arg_WEBVIEW} ${webview_page} ${server_import_path})
         set_property(TEST ${lane}_webview_${scene_graph} APPEND PROPERTY LABELS uninstrumented)
-        set_tests_properties(${lane}_webview_${scene_graph} PROPERTIES FAIL_REGULAR_EXPRESSION "${webview_warned}")
+        set_property(TEST ${lane}_webview_${scene_graph} APPEND PROPERTY FAIL_REGULAR_EXPRESSION "${webview_warned}")
     endforeach()
 endfunction()
 
@@ -137,29 +156,66 @@ zorv_lane(python PyQt6)
 if(ZORV_LANE_python)
     target_compile_definitions(tst_example PRIVATE ZORV_PYTHON="${ZORV_PYTHON}"
         ZORV_PYTHON_HOST="${PROJECT_SOURCE_DIR}/examples/python/host.py")
-    zorv_add_binding_tests(python "Python host" SINGLETONS ${ZORV_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/python/singletons.py
-        WEBVIEW ${ZORV_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/python/webview.py)
+    zorv_add_binding_tests(python "Python host" SINGLETONS ${ZORV_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/python/singletons.py ${qml_dir}
+        WEBVIEW ${ZORV_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/python/webview.py ${qml_dir})
 endif()
 
-# The Java host and the Java tests, through QtJambi, which examples/java/run builds with Maven:
-# the lane needs a JDK, Maven and a QtJambi release for this Qt that Maven resolves (from
-# Maven Central, or ZORV_QTJAMBI_REPOSITORY), which configure resolves once. The JVM cannot load
-# an instrumented plugin, so the asan preset skips them.
-find_program(java java)
-find_program(mvn mvn)
+# The Java host and the Java tests, through QtJambi, which examples/java/run builds with Maven
+# against the module's Maven artifacts (java/, maven_artifacts) and no import path: the lane
+# needs a JDK, Maven and a QtJambi release for this Qt that Maven resolves (from Maven Central,
+# or ZORV_QTJAMBI_REPOSITORY), which configure resolves once. The JVM cannot load an
+# instrumented plugin, so the asan preset skips them.
 set(java_run ${PROJECT_SOURCE_DIR}/examples/java/run)
 set(QtJambi QtJambi-NOTFOUND)
-if(java AND mvn)
+set(maven_artifacts maven_artifacts-NOTFOUND)
+if(TARGET maven_artifacts)
+    set(maven_artifacts "${ZORV_MAVEN_ARTIFACTS}")
     execute_process(COMMAND ${java_run} --resolve-only RESULT_VARIABLE no_qtjambi OUTPUT_QUIET ERROR_QUIET)
     if(no_qtjambi EQUAL 0)
         set(QtJambi "${java_run}")
     endif()
 endif()
-zorv_lane(java java mvn QtJambi)
+zorv_lane(java java mvn javadoc maven_artifacts QtJambi)
 if(ZORV_LANE_java)
-    target_compile_definitions(tst_example PRIVATE ZORV_JAVA_RUN="${java_run}")
-    zorv_add_binding_tests(java "Java host" SINGLETONS ${java_run} --class zorv.example.SingletonsTest
-        WEBVIEW ${java_run} --class zorv.example.WebViewTest)
+    # The host and tests build in the build tree, so no cache folder grows with each checkout.
+    set(java_host ${java_run} --build ${CMAKE_CURRENT_BINARY_DIR}/java-host)
+    target_compile_definitions(tst_example PRIVATE ZORV_JAVA_RUN="${java_run}"
+        ZORV_JAVA_ARGUMENTS="--artifacts|${ZORV_MAVEN_ARTIFACTS}|--build|${CMAKE_CURRENT_BINARY_DIR}/java-host")
+    # zorv_add_java_tests(lane artifacts qt [NO_SNAPSHOT]): the Java tests against the artifacts
+    # in that folder, built on that Qt (major.minor), the newest whose symbols they may need.
+    function(zorv_add_java_tests lane artifacts qt)
+        set(java ${java_host} --artifacts ${artifacts})
+        zorv_add_binding_tests(${lane} "Java host" NO_IMPORT_PATH ${ARGN} ENVIRONMENT ${webview_environment}
+            SINGLETONS ${java} --class zorv.example.SingletonsTest
+            WEBVIEW ${java} --class zorv.example.WebViewTest)
+        # With the jars on the module path; with the Java jar alone, the call's clear error.
+        add_test(NAME ${lane}_module_path COMMAND ${java} --module-path --class zorv.example.SingletonsTest)
+        add_test(NAME ${lane}_without_native COMMAND ${java} --without-native --class zorv.example.MissingNativeTest)
+        set_tests_properties(${lane}_module_path ${lane}_without_native PROPERTIES LABELS "java;uninstrumented"
+            ENVIRONMENT "${headless};${quiet_environment}" FAIL_REGULAR_EXPRESSION "${warned}")
+        # In a deployment that QtJambi keeps: made by a first run, used as it is by a second.
+        set(kept ${CMAKE_CURRENT_BINARY_DIR}/${lane}_kept_deployment)
+        add_test(NAME ${lane}_kept_deployment COMMAND /bin/sh -c "rm -rf \"$1\" && shift && \"$@\" && \"$@\"" sh ${kept}
+            ${java} --keep ${kept} --class zorv.example.SingletonsTest)
+        set_tests_properties(${lane}_kept_deployment PROPERTIES LABELS "java;uninstrumented"
+            ENVIRONMENT "${headless};${quiet_environment}" FAIL_REGULAR_EXPRESSION "${warned}")
+        # What the jars hold: entries, descriptors, RUNPATHs, stripping, the Qt symbol versions.
+        add_test(NAME ${lane}_jar COMMAND ${CMAKE_COMMAND} -DREPOSITORY=${artifacts}
+            -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/${lane}_jar -DREADELF=${CMAKE_READELF} -DOLDEST_QT=${qt}
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/java/jar.cmake)
+        set_tests_properties(${lane}_jar PROPERTIES LABELS "java;uninstrumented")
+    endfunction()
+    zorv_add_java_tests(java "${ZORV_MAVEN_ARTIFACTS}" ${Qt6_VERSION_MAJOR}.${Qt6_VERSION_MINOR})
+    # The same bytes from a second deploy: it stages and builds anew, so it stops itself first.
+    zorv_add_stopping_test(java_reproducible 100 ${CMAKE_CURRENT_SOURCE_DIR}/java/reproducible
+        ${PROJECT_BINARY_DIR}/maven/deploy ${CMAKE_CURRENT_BINARY_DIR}/java_reproducible)
+    set_tests_properties(java_reproducible PROPERTIES LABELS "java;uninstrumented")
+    # A folder of artifacts built elsewhere (CI: by the Qt 6.4 lane, for the Qt 6.8 one): one
+    # native jar, built on the oldest Qt, serves every Qt that QtJambi binds here.
+    # ZORV_OTHER_MAVEN_ARTIFACTS names it in configure's environment.
+    if(IS_DIRECTORY "$ENV{ZORV_OTHER_MAVEN_ARTIFACTS}")
+        zorv_add_java_tests(java_other "$ENV{ZORV_OTHER_MAVEN_ARTIFACTS}" 6.4 NO_SNAPSHOT)
+    endif()
 endif()
 
 # The run scripts, as a user calls them from a folder of their own. They build build/default of

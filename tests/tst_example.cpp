@@ -13,26 +13,35 @@ class tst_Example : public QObject
     Q_OBJECT
 
 private slots:
-    void snapshot_data();
+    void snapshot_data() { hosts(); }
     void snapshot();
-    void badArguments_data() { snapshot_data(); }
-    void badArguments();
+    void wrongArguments_data() { hosts(); }
+    void wrongArguments();
+
+private:
+    static void hosts();
 };
 
-void tst_Example::snapshot_data()
+// A row for each host: the program, the arguments it needs, and its window's size.
+void tst_Example::hosts()
 {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QSize>("size");
+    // The C++ and Python hosts load the module from the build tree's module folder.
+    const QStringList importPath{QStringLiteral("-I"), QStringLiteral(ZORV_QML_DIR)};
 #ifdef ZORV_HOST
-    QTest::newRow("C++ host") << QStringLiteral(ZORV_HOST) << QStringList() << QSize(640, 420);
+    QTest::newRow("C++ host") << QStringLiteral(ZORV_HOST) << importPath << QSize(640, 420);
 #endif
 #ifdef ZORV_PYTHON_HOST
-    QTest::newRow("Python host") << QStringLiteral(ZORV_PYTHON) << QStringList{QStringLiteral(ZORV_PYTHON_HOST)}
-                                 << QSize(480, 320);
+    QTest::newRow("Python host") << QStringLiteral(ZORV_PYTHON)
+                                 << QStringList{QStringLiteral(ZORV_PYTHON_HOST)} + importPath << QSize(480, 320);
 #endif
 #ifdef ZORV_JAVA_RUN
-    QTest::newRow("Java host") << QStringLiteral(ZORV_JAVA_RUN) << QStringList() << QSize(480, 320);
+    // The Java host takes it from the Maven artifacts (arguments split at |), and shows a WebView
+    // beside the captures.
+    QTest::newRow("Java host") << QStringLiteral(ZORV_JAVA_RUN)
+                               << QStringLiteral(ZORV_JAVA_ARGUMENTS).split(QLatin1Char('|')) << QSize(744, 320);
 #endif
 }
 
@@ -46,8 +55,7 @@ void tst_Example::snapshot()
     const QString file = dir.filePath(QStringLiteral("snapshot.png"));
     QProcess host;
     host.setProcessChannelMode(QProcess::ForwardedChannels);
-    host.start(program, arguments + QStringList{QStringLiteral("-I"), QStringLiteral(ZORV_QML_DIR),
-                                                QStringLiteral("--snapshot"), file});
+    host.start(program, arguments + QStringList{QStringLiteral("--snapshot"), file});
     QVERIFY2(host.waitForFinished(60000), qPrintable(host.errorString()));
     QCOMPARE(host.exitStatus(), QProcess::NormalExit);
     QCOMPARE(host.exitCode(), 0);
@@ -70,25 +78,30 @@ void tst_Example::snapshot()
     QVERIFY(varied);
 }
 
-void tst_Example::badArguments()
+void tst_Example::wrongArguments()
 {
     QFETCH(QString, program);
     QFETCH(QStringList, arguments);
-    const QList<QStringList> bad{
-        {QStringLiteral("--snapshot")}, // no file: it would wait for one forever
+    const QList<QStringList> wrong{
+        {QStringLiteral("--snapshot")}, // no file
         {QStringLiteral("--no-such-option")},
         {QStringLiteral("stray")},
     };
-    for (const QStringList &extra : bad) {
+    for (const QStringList &extra : wrong) {
+        const QByteArray what = extra.join(QLatin1Char(' ')).toUtf8();
         QProcess host;
-        host.start(program, arguments + QStringList{QStringLiteral("-I"), QStringLiteral(ZORV_QML_DIR)} + extra);
-        const bool finished = host.waitForFinished(60000);
+        host.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        host.start(program, arguments + extra);
+        // Offscreen, a host that took them would run until the timeout.
+        const bool finished = host.waitForFinished(30000);
         if (!finished)
             host.kill();
+        QVERIFY2(finished, what);
+        QCOMPARE(host.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(host.exitCode() != 0, what);
+        // It says how to call it.
         const QByteArray error = host.readAllStandardError();
-        QVERIFY2(finished, qPrintable(extra.join(u' ')));
-        QVERIFY2(host.exitStatus() == QProcess::NormalExit && host.exitCode() != 0, qPrintable(extra.join(u' ')));
-        QVERIFY2(error.contains("sage:"), error.constData());
+        QVERIFY2(error.toLower().contains("usage:"), what + ": " + error);
     }
 }
 

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The document of the hosts in Python and Java: a rounded window that captures itself once
-// rendered and shows the capture at half size, with the host and the module's version.
+// rendered and shows the capture at half size, with the host and the module's version. A host
+// may give a document of its own to show beside them (the Java host: a WebView), whose root
+// item says when it is ready to be captured.
 import QtQuick
 import zorv_native_utils
 
 Window {
     id: window
-    width: 480
+    width: 480 + besideLoader.width
     height: 320
     visible: true
     flags: Qt.Window | Qt.FramelessWindowHint
@@ -14,6 +16,8 @@ Window {
     title: Qt.application.name
 
     readonly property int cornerRadius: 32
+    property url beside
+    readonly property QtObject besideItem: besideLoader.item
     signal captureShown()
 
     // Captures the window and returns the URL of the capture, as a string for the host.
@@ -25,11 +29,15 @@ Window {
         ImageBuffer.init()
         WindowUtils.setRadius(window, cornerRadius)
     }
-    // Once, after the first frame and outside its delivery: a window is not grabbed while it
-    // renders, and the grab itself renders a frame.
+    // The mask follows the width that the document beside the captures adds.
+    onWidthChanged: WindowUtils.setRadius(window, cornerRadius)
+    // Once, after a frame that shows everything and outside its delivery: a window is not
+    // grabbed while it renders, and the grab itself renders a frame.
+    // The host's document is unknown to qmllint, which cannot see its property.
+    readonly property bool besideReady: !besideLoader.item || besideLoader.item.ready // qmllint disable
     property bool captureRequested: false
     onFrameSwapped: {
-        if (!captureRequested) {
+        if (!captureRequested && besideReady) {
             captureRequested = true
             captureSoon.start()
         }
@@ -58,11 +66,18 @@ Window {
     }
     Image {
         id: shot
-        anchors.centerIn: parent
+        x: (480 - width) / 2
+        y: (window.height - height) / 2
         width: ImageBuffer.size(source).width / 2
         height: ImageBuffer.size(source).height / 2
         cache: false
         onStatusChanged: if (status === Image.Ready) window.captureShown()
         Rectangle { anchors.fill: parent; color: "transparent"; border.color: "white" }
+    }
+    Loader {
+        id: besideLoader
+        x: 480
+        height: window.height
+        source: window.beside
     }
 }

@@ -15,7 +15,7 @@ include("${CMAKE_CURRENT_LIST_DIR}/../qmllint.cmake")
 
 # A build of the module alone, for the steps that configure the project anew.
 set(module_only -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    -DZORV_BUILD_TESTS=OFF -DZORV_BUILD_EXAMPLES=OFF -DZORV_BUILD_BENCHMARKS=OFF)
+    -DZORV_BUILD_TESTS=OFF -DZORV_BUILD_EXAMPLES=OFF -DZORV_BUILD_BENCHMARKS=OFF -DZORV_BUILD_MAVEN=OFF)
 
 # same_bytes(file reference): the installed file is the build tree's, line ends included.
 function(same_bytes file reference)

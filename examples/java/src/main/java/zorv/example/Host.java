@@ -1,11 +1,19 @@
 // SPDX-License-Identifier: MIT
 package zorv.example;
 
+import io.github.zorv.nativeutils.NativeUtils;
+import io.github.zorv.nativeutils.WindowUtils;
 import io.qt.QtUtilities;
+import io.qt.core.QCoreApplication;
+import io.qt.core.QObject;
+import io.qt.core.QPointF;
 import io.qt.core.QSize;
 import io.qt.core.QTimer;
 import io.qt.core.QUrl;
+import io.qt.core.Qt;
+import io.qt.gui.QColor;
 import io.qt.gui.QGuiApplication;
+import io.qt.gui.QImage;
 import io.qt.gui.QPixmap;
 import io.qt.qml.QQmlApplicationEngine;
 import io.qt.quick.QQuickImageProvider;
@@ -15,38 +23,41 @@ import io.qt.webview.QtWebView;
 import java.io.File;
 import java.lang.ref.Reference;
 import java.net.URISyntaxException;
-import java.util.ArrayList;
-import java.util.List;
+import java.util.Map;
 
 /**
- * Example host driven through QtJambi, as the module's users drive Qt from Java.
+ * Example host driven through QtJambi, as the module's users drive Qt from Java, with the module
+ * from its Maven artifacts: no import path.
  * <pre>
- *   Host -I DIR                    a rounded window that captures itself and shows the capture
- *   Host -I DIR --snapshot F.png   render, capture through the module, write F.png, exit 0
+ *   Host                    a rounded window that captures itself and shows the capture, beside a
+ *                           WebView that shows a local page
+ *   Host --snapshot F.png   render, wait for the page, capture through the module, write F.png, exit 0
  * </pre>
- * DIR is the folder that holds the module folder; the engine loads the module's plugin from
- * there, so the JVM links nothing of it.
  */
 public final class Host {
     private Host() {}
 
+    static final String USAGE = "usage: Host [--snapshot FILE.png]";
+    /** The background of the page beside the captures (page.html). */
+    static final QColor PAGE = new QColor("#3a7bd5");
+
     public static void main(String[] args) throws URISyntaxException {
-        // The order a host that shows Qt WebView needs: WebView, application, engine, import path.
+        String snapshot = null;
+        if (args.length == 2 && args[0].equals("--snapshot"))
+            snapshot = args[1];
+        else if (args.length != 0) {
+            System.err.println(USAGE);
+            System.exit(2);
+        }
+        // The order a host that shows Qt WebView needs: contexts shared (which WebEngine asks
+        // for, or warns), WebView, the module, application, engine.
+        QCoreApplication.setAttribute(Qt.ApplicationAttribute.AA_ShareOpenGLContexts);
         QtWebView.initialize();
-        QGuiApplication.initialize("zorv_native_utils from Java", args);
+        NativeUtils.initialize();
+        QGuiApplication.initialize("zorv_native_utils from Java", new String[0]);
         // Without it the root window comes back as a plain QWindow.
         QtUtilities.initializePackage("io.qt.quick");
-        List<String> importPaths = new ArrayList<>();
-        String snapshot = null;
-        for (int i = 0; i + 1 < args.length; i += 2) {
-            if (args[i].equals("-I"))
-                importPaths.add(args[i + 1]);
-            else if (args[i].equals("--snapshot"))
-                snapshot = args[i + 1];
-        }
         QQmlApplicationEngine engine = new QQmlApplicationEngine();
-        for (String path : importPaths)
-            engine.addImportPath(path);
         int status = run(engine, snapshot);
         // Windows and engine go before the application, so shutdown finds nothing to delete.
         engine.dispose();
@@ -54,12 +65,13 @@ public final class Host {
         System.exit(status);
     }
 
-    static File document() throws URISyntaxException {
-        return new File(new File(Host.class.getProtectionDomain().getCodeSource().getLocation().toURI()), "main.qml");
+    static File resource(String name) throws URISyntaxException {
+        return new File(new File(Host.class.getProtectionDomain().getCodeSource().getLocation().toURI()), name);
     }
 
     private static int run(QQmlApplicationEngine engine, String snapshot) throws URISyntaxException {
-        engine.load(QUrl.fromLocalFile(document().getPath()));
+        engine.setInitialProperties(Map.of("beside", QUrl.fromLocalFile(resource("Beside.qml").getPath())));
+        engine.load(QUrl.fromLocalFile(resource("main.qml").getPath()));
         if (engine.rootObjects().isEmpty())
             return 1;
         QQuickWindow window = (QQuickWindow) engine.rootObjects().get(0);
@@ -67,19 +79,20 @@ public final class Host {
             return QGuiApplication.exec();
         String file = snapshot;
         int[] status = {2};
-        // The window now shows its first capture; this second one is the snapshot.
-        // QtJambi holds a slot's receiver only weakly: this one is kept until the loop has ended.
+        // The window now shows its first capture; the snapshot is a later one that shows the
+        // page's pixels. QtJambi holds a slot's receiver only weakly: this one is kept until the
+        // loop has ended.
         Object receiver = new Object() {
             @SuppressWarnings("unused")
             public void shown() {
-                QTimer.singleShot(0, () -> {
-                    status[0] = writeSnapshot(engine, window, file) ? 0 : 1;
-                    QGuiApplication.exit(status[0]);
-                });
+                snapshotOnceRendered(engine, window, file, status);
             }
         };
         window.metaObject().method("captureShown").toSignal(window).connect(receiver, "shown()");
-        QTimer.singleShot(20000, () -> QGuiApplication.exit(2));
+        QTimer.singleShot(20000, () -> {
+            System.err.println("Host: the page did not render within 20 s");
+            QGuiApplication.exit(2);
+        });
         QGuiApplication.exec();
         Reference.reachabilityFence(receiver);
         return status[0];
@@ -91,11 +104,29 @@ public final class Host {
         return provider == null ? null : provider.requestPixmap(url.path().substring(1), new QSize(), new QSize());
     }
 
-    private static boolean writeSnapshot(QQmlApplicationEngine engine, QQuickWindow window, String file) {
-        QUrl url = new QUrl((String) window.metaObject().method("captureWindow").invoke(window));
-        QPixmap capture = fetchCapture(engine, url);
-        boolean ok = capture != null && !capture.isNull() && capture.save(file);
-        (ok ? System.out : System.err).println("Host: " + (ok ? "wrote " : "could not write ") + file + " from " + url.toString());
-        return ok;
+    /** Captures the window until the capture shows the page, then writes it and ends the loop. */
+    private static void snapshotOnceRendered(QQmlApplicationEngine engine, QQuickWindow window, String file,
+                                             int[] status) {
+        QTimer.singleShot(50, () -> {
+            QUrl url = WindowUtils.of(engine).captureImage(window);
+            QPixmap capture = fetchCapture(engine, url);
+            if (capture == null || capture.isNull()) {
+                System.err.println("Host: no capture at " + url.toString());
+                QGuiApplication.exit(status[0] = 1);
+                return;
+            }
+            // Where the document beside the captures has the page, in the window.
+            QPointF centre = (QPointF) ((QObject) window.property("besideItem")).property("pageCentre");
+            QImage image = capture.toImage();
+            double ratio = capture.devicePixelRatio();
+            if (!image.pixelColor((int) (centre.x() * ratio), (int) (centre.y() * ratio)).equals(PAGE)) {
+                snapshotOnceRendered(engine, window, file, status);
+                return;
+            }
+            boolean ok = capture.save(file);
+            (ok ? System.out : System.err).println("Host: " + (ok ? "wrote " : "could not write ") + file + " from "
+                                                   + url.toString() + ", beside the page");
+            QGuiApplication.exit(status[0] = ok ? 0 : 1);
+        });
     }
 }

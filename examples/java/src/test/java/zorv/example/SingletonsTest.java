@@ -1,17 +1,18 @@
 // SPDX-License-Identifier: MIT
 package zorv.example;
 
-import static zorv.example.Check.call;
 import static zorv.example.Check.load;
 import static zorv.example.Check.shows;
-import static zorv.example.Check.singleton;
 import static zorv.example.Check.verify;
 import static zorv.example.Check.waitFor;
 
+import io.github.zorv.nativeutils.ImageBuffer;
+import io.github.zorv.nativeutils.NativeUtils;
+import io.github.zorv.nativeutils.NativeUtilsMeta;
+import io.github.zorv.nativeutils.WindowUtils;
 import io.qt.QNativePointer;
 import io.qt.QtUtilities;
 import io.qt.core.QObject;
-import io.qt.core.QSize;
 import io.qt.core.QUrl;
 import io.qt.gui.QGuiApplication;
 import io.qt.qml.QJSEngine;
@@ -21,9 +22,10 @@ import io.qt.quick.QQuickWindow;
 import java.lang.ref.WeakReference;
 
 /**
- * The module's singletons from Java, under the garbage collector:
- * <pre>  SingletonsTest IMPORT_DIR</pre>
- * the instances come from the engine's singleton lookup and are called through the meta-object;
+ * The module's singletons from Java through its Java API, under the garbage collector:
+ * <pre>  SingletonsTest</pre>
+ * the module's native part is loaded after the application, and again once an engine exists;
+ * its version is the Java jar's; the instances come from the engine's singleton lookup;
  * after every Java reference to them is dropped and the collector has run five rounds they are
  * the same native objects and still work, from Java and from QML; a second engine shows a
  * capture of the first and is disposed while the first goes on showing its own; the application
@@ -50,50 +52,56 @@ public final class SingletonsTest {
 
     public static void main(String[] args) {
         QGuiApplication.initialize(args);
+        Check.initialize();
         QtUtilities.initializePackage("io.qt.quick");
-        String importPath = args[0];
         QQmlApplicationEngine first = new QQmlApplicationEngine();
-        QQuickWindow window = load(first, importPath, Check.showingDocument("red"));
+        QQuickWindow window = load(first, Check.showingDocument("red"));
+        NativeUtils.initialize();
 
-        QObject windowUtils = singleton(first, "WindowUtils");
-        QObject imageBuffer = singleton(first, "ImageBuffer");
-        long windowUtilsAddress = address(windowUtils);
-        long imageBufferAddress = address(imageBuffer);
-        int javaIdentity = System.identityHashCode(windowUtils);
-        System.out.println("SingletonsTest: ownership " + QJSEngine.objectOwnership(windowUtils) + " and "
-                           + QJSEngine.objectOwnership(imageBuffer));
-        QUrl kept = (QUrl) call(windowUtils, "captureImage", QQuickWindow.class, window);
-        String id = kept.path().substring(1);
-        verify(call(imageBuffer, "size", String.class, id).equals(window.size()), "the capture's recorded size");
-        verify(call(imageBuffer, "toUrl", String.class, id).equals(kept), "toUrl gives the capture's URL");
-        QUrl removed = (QUrl) call(windowUtils, "captureImage", QQuickWindow.class, window);
-        call(imageBuffer, "remove", String.class, removed.path().substring(1));
-        verify(!((QSize) call(imageBuffer, "size", String.class, removed.path().substring(1))).isValid(),
-               "remove erased the second capture");
+        // The jar's manifest says it on the class path; on the module path, the module's name does.
+        String version = NativeUtils.class.getPackage().getImplementationVersion();
+        if (version == null && NativeUtils.class.getModule().isNamed())
+            version = NativeUtils.class.getModule().getDescriptor().rawVersion().orElse(null);
+        verify(NativeUtilsMeta.of(first).version().toString().equals(version),
+               "the native part's version " + NativeUtilsMeta.of(first).version() + " is the Java jar's " + version);
+        WindowUtils windowUtils = WindowUtils.of(first);
+        ImageBuffer imageBuffer = ImageBuffer.of(first);
+        long windowUtilsAddress = address(windowUtils.object());
+        long imageBufferAddress = address(imageBuffer.object());
+        int javaIdentity = System.identityHashCode(windowUtils.object());
+        System.out.println("SingletonsTest: ownership " + QJSEngine.objectOwnership(windowUtils.object()) + " and "
+                           + QJSEngine.objectOwnership(imageBuffer.object()));
+        QUrl kept = windowUtils.captureImage(window);
+        String id = ImageBuffer.idOf(kept);
+        verify(imageBuffer.size(id).equals(window.size()), "the capture's recorded size");
+        verify(imageBuffer.toUrl(id).equals(kept), "toUrl gives the capture's URL");
+        String removed = ImageBuffer.idOf(windowUtils.captureImage(window));
+        imageBuffer.remove(removed);
+        verify(!imageBuffer.size(removed).isValid(), "remove erased the second capture");
 
         windowUtils = null;
         imageBuffer = null;
         collectGarbage();
-        windowUtils = singleton(first, "WindowUtils");
-        imageBuffer = singleton(first, "ImageBuffer");
-        verify(address(windowUtils) == windowUtilsAddress && address(imageBuffer) == imageBufferAddress,
+        windowUtils = WindowUtils.of(first);
+        imageBuffer = ImageBuffer.of(first);
+        verify(address(windowUtils.object()) == windowUtilsAddress && address(imageBuffer.object()) == imageBufferAddress,
                "the singletons are other native objects after the collector ran");
         System.out.println("SingletonsTest: after 5 collector rounds the same native objects; the Java wrapper is "
-                           + (System.identityHashCode(windowUtils) == javaIdentity ? "the same" : "a new one"));
-        verify(call(imageBuffer, "size", String.class, id).equals(window.size()), "ImageBuffer works from Java");
+                           + (System.identityHashCode(windowUtils.object()) == javaIdentity ? "the same" : "a new one"));
+        verify(imageBuffer.size(id).equals(window.size()), "ImageBuffer works from Java");
         window.setProperty("source", kept);
         waitFor(() -> shows(window), "the first engine shows the capture");
 
         // A second engine shows the first capture, and goes while the first shows its own.
         QQmlApplicationEngine second = new QQmlApplicationEngine();
-        QQuickWindow other = load(second, importPath, Check.showingDocument("blue"));
+        QQuickWindow other = load(second, Check.showingDocument("blue"));
         other.setProperty("source", kept);
         waitFor(() -> shows(other), "the second engine shows the first capture");
         second.dispose();
-        QUrl later = (QUrl) call(singleton(first, "WindowUtils"), "captureImage", QQuickWindow.class, window);
+        QUrl later = WindowUtils.of(first).captureImage(window);
         window.setProperty("source", later);
         waitFor(() -> shows(window), "the first engine shows a new capture after the second went");
-        verify(address(singleton(first, "ImageBuffer")) == imageBufferAddress, "ImageBuffer outlived the second engine");
+        verify(address(ImageBuffer.of(first).object()) == imageBufferAddress, "ImageBuffer outlived the second engine");
 
         // Both captures stay in the store through the shutdown.
         first.dispose();

@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: MIT
 package zorv.example;
 
-import static zorv.example.Check.call;
 import static zorv.example.Check.load;
 import static zorv.example.Check.shows;
-import static zorv.example.Check.singleton;
 import static zorv.example.Check.verify;
 import static zorv.example.Check.waitFor;
 
+import io.github.zorv.nativeutils.WindowUtils;
 import io.qt.QtUtilities;
+import io.qt.core.QCoreApplication;
+import io.qt.core.Qt;
+import io.qt.core.QPoint;
 import io.qt.core.QUrl;
 import io.qt.gui.QColor;
 import io.qt.gui.QGuiApplication;
@@ -21,8 +23,8 @@ import java.io.File;
 
 /**
  * The module beside Qt WebView, as its users' hosts show both:
- * <pre>  WebViewTest IMPORT_DIR PAGE</pre>
- * WebView initialised before the application; a WebView showing a local page in a second window;
+ * <pre>  WebViewTest PAGE</pre>
+ * OpenGL contexts shared, WebView initialised and the module loaded before the application; a WebView showing a local page in a second window;
  * the first window captured through the module, the capture's pixels checked, and the page seen
  * rendered in the second window. Exits 0 when all of that holds.
  */
@@ -32,14 +34,17 @@ public final class WebViewTest {
     static final QColor PAGE = new QColor("#3a7bd5");
 
     public static void main(String[] args) {
+        // Without it, Qt 6.4's WebEngine warns that it is initialised from a plugin.
+        QCoreApplication.setAttribute(Qt.ApplicationAttribute.AA_ShareOpenGLContexts);
         QtWebView.initialize();
+        Check.initialize();
         QGuiApplication.initialize(args);
         QtUtilities.initializePackage("io.qt.quick");
         QQmlApplicationEngine engine = new QQmlApplicationEngine();
-        QQuickWindow window = load(engine, args[0], Check.showingDocument("red"));
-        File page = new File(args[1]);
+        QQuickWindow window = load(engine, Check.showingDocument("red"));
+        File page = new File(args[0]);
         QQmlApplicationEngine web = new QQmlApplicationEngine();
-        QQuickWindow browser = load(web, args[0],
+        QQuickWindow browser = load(web,
             "import QtQuick\nimport QtWebView\nWindow { x: 200; width: 200; height: 150; visible: true\n"
             + "  WebView { anchors.fill: parent; url: '" + QUrl.fromLocalFile(page.getPath()).toString() + "' } }\n");
 
@@ -50,10 +55,14 @@ public final class WebViewTest {
             return !shown.isNull() && shown.pixelColor(shown.width() / 2, shown.height() / 2).equals(PAGE);
         }, "the page shows in the WebView's window");
 
-        QUrl url = (QUrl) call(singleton(engine, "WindowUtils"), "captureImage", QQuickWindow.class, window);
+        WindowUtils windowUtils = WindowUtils.of(engine);
+        QUrl url = windowUtils.captureImage(window);
         QImage capture = Host.fetchCapture(engine, url).toImage();
         verify(capture.pixelColor(10, 10).equals(new QColor("red")), "the capture shows the window's colour: "
                + capture.pixelColor(10, 10).name());
+        windowUtils.setRadius(window, 12);
+        verify(window.mask().contains(new QPoint(80, 60)) && !window.mask().contains(new QPoint(0, 0)),
+               "setRadius rounded the window's mask");
         window.setProperty("source", url);
         waitFor(() -> shows(window), "the window shows its capture");
         System.out.println("WebViewTest: captured beside a WebView that shows " + page.getName());

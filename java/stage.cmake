@@ -1,0 +1,27 @@
+# SPDX-License-Identifier: MIT
+# Lays out the native jar's content in STAGE: the library and the module folder, installed
+# stripped from BUILD_DIR (whose build-tree RUNPATHs point into it), and the deployment
+# descriptor in both places QtJambi's releases read it.
+#   cmake -DBUILD_DIR=... -DSTAGE=... -DLIBDIR=... -DQML_DIR=... -DDESCRIPTOR=... -P stage.cmake
+# LIBDIR and QML_DIR are the install's library and module folders relative to its prefix.
+file(REMOVE_RECURSE "${STAGE}" "${STAGE}.install")
+foreach(component library qml)
+    execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --strip --prefix "${STAGE}.install"
+        --component ${component} OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
+
+file(GLOB library RELATIVE "${STAGE}.install/${LIBDIR}" "${STAGE}.install/${LIBDIR}/libzorv_native_utils.so.*.*.*")
+string(REGEX REPLACE "^(libzorv_native_utils\\.so\\.[0-9]+).*" "\\1" soname "${library}")
+set(namelink libzorv_native_utils.so)
+file(COPY "${STAGE}.install/${LIBDIR}/${library}" DESTINATION "${STAGE}/lib")
+file(COPY "${STAGE}.install/${QML_DIR}/zorv_native_utils" DESTINATION "${STAGE}/qml")
+file(REMOVE_RECURSE "${STAGE}.install")
+# The plugin finds the library beside the bundle's qml folder, as QtJambi unpacks it.
+file(RPATH_SET FILE "${STAGE}/qml/zorv_native_utils/libzorv_native_utilsplugin.so" NEW_RPATH "$ORIGIN/../../lib")
+
+file(GLOB module_files RELATIVE "${STAGE}" "${STAGE}/qml/zorv_native_utils/*")
+list(SORT module_files)
+list(TRANSFORM module_files REPLACE "(.+)" "  <file name=\"\\1\"/>\n")
+list(JOIN module_files "" module_files)
+configure_file("${DESCRIPTOR}" "${STAGE}/qtjambi-deployment.xml" @ONLY)
+configure_file("${DESCRIPTOR}" "${STAGE}/META-INF/qtjambi-deployment.xml" @ONLY)
