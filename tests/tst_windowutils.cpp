@@ -94,10 +94,13 @@ const QByteArray translucent = "import QtQuick\nItem {\n"
                                "Text { x: 3.3; y: 2.6; text: 'Capture'; font.pixelSize: 9; color: Qt.rgba(0, 0, 0, 0.75) } }";
 
 // The pixels that Qt leaves undrawn in a window's frames of the given size: none but where
-// Weston at ratio 2 grants an odd size, whose OpenGL frames lose their top row.
+// Weston at ratio 2 grants an odd size, whose OpenGL frames lose their top row. Those pixels
+// may hold what an earlier window drew, so each call fills with a colour of its own.
 QRegion undrawn(const QSize &size)
 {
-    const QColor fill(255, 0, 255);
+    static int calls = 0;
+    const QColor fill(17, 1 + (calls / 256) % 256, calls % 256);
+    ++calls;
     auto plain = shownWindow("import QtQuick\nItem { }", size, fill);
     if (!plain)
         return {};
