@@ -24,7 +24,8 @@ QSize deviceSize(QQuickWindow *window)
 // The window's contents in device pixels, marked with the window's device pixel ratio
 // so it paints at the window's size; a null pixmap for a window of no area. The pixmap takes
 // over the grab's pixels in the grab's own format (RGBA on OpenGL): a conversion or a copy is
-// a pass over every pixel, which costs up to a fifth of the grab.
+// a pass over every pixel, up to a fifth of the grab, which every capture would pay; an Image
+// that shows one makes Qt Quick's own conversion, where it needs one, as it loads.
 QPixmap grab(QQuickWindow *window)
 {
     const QSize device = deviceSize(window);
