@@ -159,6 +159,10 @@ QImage shownByImage(const QUrl &url, const QSize &size, const QColor &color)
         return {};
     // A Wayland compositor may make the window larger than asked for.
     const QImage shown = view->grabWindow().copy(QRect(QPoint(), size * view->devicePixelRatio()));
+    // The scene graph frees a texture in the frame after its picture is gone, so that frame is
+    // made here: no frame of any window might come before the exit.
+    image->setProperty("source", QUrl());
+    view->grabWindow();
     return shown;
 }
 
