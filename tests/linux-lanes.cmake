@@ -42,7 +42,7 @@ set(warned "(^|\n)(warning|critical|fatal): ")
 
 # The display lane: an X server of its own (Xvfb), on the OpenGL scene graph (Mesa's software
 # rasteriser where there is no GPU, as hosts run on a desktop) and the software one, at device
-# pixel ratio 1 and 2.
+# pixel ratio 1, 2 and 1.5.
 find_program(xvfb-run xvfb-run)
 find_program(xauth xauth)
 zorv_lane(display xvfb-run xauth)
@@ -55,6 +55,8 @@ if(ZORV_LANE_display)
             ENVIRONMENT ${scene_graph_env_${scene_graph}} COMMAND $<TARGET_FILE:tst_windowutils>)
         zorv_add_server_test(display_windowutils_${scene_graph}_scaled LABEL display SERVER ${xvfb}
             ENVIRONMENT ${scene_graph_env_${scene_graph}} QT_SCALE_FACTOR=2 COMMAND $<TARGET_FILE:tst_windowutils>)
+        zorv_add_server_test(display_windowutils_${scene_graph}_fractional LABEL display SERVER ${xvfb}
+            ENVIRONMENT ${scene_graph_env_${scene_graph}} QT_SCALE_FACTOR=1.5 COMMAND $<TARGET_FILE:tst_windowutils>)
     endforeach()
     zorv_add_server_test(display_screenmask LABEL display SERVER ${xvfb}
         ENVIRONMENT ${scene_graph_env_opengl} COMMAND $<TARGET_FILE:tst_screenmask>)

@@ -10,6 +10,7 @@
 #include <QtGui/qregion.h>
 #include <QtQuick/qquickitem.h>
 #include <QtQuick/qquickview.h>
+#include <QtQuick/qsgrendererinterface.h>
 #include <QtTest/qtest.h>
 
 #include <cmath>
@@ -18,7 +19,7 @@
 using namespace Qt::StringLiterals;
 using namespace TestUtils;
 
-// Runs at every device pixel ratio: CTest runs it once more with QT_SCALE_FACTOR=2.
+// Runs at every device pixel ratio: CTest runs it once more with QT_SCALE_FACTOR=2 and 1.5.
 class tst_WindowUtils : public QObject
 {
     Q_OBJECT
@@ -144,18 +145,30 @@ QString difference(const QImage &actual, const QImage &expected, const QRegion &
         .arg(where.left()).arg(where.top()).arg(where.right()).arg(where.bottom());
 }
 
-// What a window of the given size and colour shows of an Image of url at its top left, sized
-// by the recorded size, in the window's device pixels.
+// What a window of the given size and colour shows of an Image of url at its top left, in the
+// window's device pixels. The Image is sized from the recorded size, except at a fractional ratio
+// on the software scene graph, which draws a point as exactly the ratio in device pixels: there
+// it is sized to the device pixels over the ratio.
 QImage shownByImage(const QUrl &url, const QSize &size, const QColor &color)
 {
-    auto view = shownWindow("import QtQuick\nimport zorv_native_utils\nItem { Image { cache: false; source: \""
-                                + url.toEncoded() + "\"; width: ImageBuffer.size(source).width; "
-                                "height: ImageBuffer.size(source).height } }",
+    auto view = shownWindow("import QtQuick\nimport zorv_native_utils\nItem { Component.onCompleted: ImageBuffer.init() }",
                             size, color);
     if (!view)
         return {};
-    auto *image = view->rootObject()->childItems().value(0);
-    if (!image || !QTest::qWaitFor([&] { return image->property("status").toInt() == imageReady; }))
+    const qreal dpr = view->devicePixelRatio();
+    const bool software = view->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
+    const QByteArray sizing = software && dpr != std::floor(dpr)
+        ? "width: sourceSize.width / Screen.devicePixelRatio; height: sourceSize.height / Screen.devicePixelRatio"
+        : "width: ImageBuffer.size(source).width; height: ImageBuffer.size(source).height";
+    QQmlComponent component(view->engine());
+    component.setData("import QtQuick\nimport QtQuick.Window\nimport zorv_native_utils\nImage { cache: false; source: \""
+                          + url.toEncoded() + "\"; " + sizing + " }", QUrl());
+    auto *image = qobject_cast<QQuickItem *>(component.create());
+    if (!image)
+        return {};
+    image->setParent(view->rootObject());
+    image->setParentItem(view->rootObject());
+    if (!QTest::qWaitFor([&] { return image->property("status").toInt() == imageReady; }))
         return {};
     // A Wayland compositor may make the window larger than asked for.
     const QImage shown = view->grabWindow().copy(QRect(QPoint(), size * view->devicePixelRatio()));
