@@ -298,7 +298,7 @@ void tst_WindowUtils::captureShownByImage()
 {
     QFETCH(QByteArray, content);
     QFETCH(QColor, color);
-    auto view = shownWindow(content, {120, 80}, color);
+    auto view = shownWindow(content, {121, 81}, color); // at ratio 1.5, no whole device pixels
     QVERIFY(view);
     auto engine = engineUsingImageBuffer();
     const QUrl url = WindowUtils::get()->captureImage(view.get());
@@ -398,7 +398,7 @@ void tst_WindowUtils::pixmapOfEitherSceneGraphShownByImage()
     QFETCH(QImage::Format, format);
     QFETCH(QByteArray, content);
     QFETCH(QColor, color);
-    auto view = shownWindow(content, {120, 80}, color);
+    auto view = shownWindow(content, {121, 81}, color); // at ratio 1.5, no whole device pixels
     QVERIFY(view);
     const QImage grab = view->grabWindow();
     const QRegion undrawnPixels = undrawn(view->size());
