@@ -72,8 +72,8 @@ MEMORY = {"warm": "freed memory stays mapped", "cold": "every result in fresh pa
 
 def capture_table(rows):
     results = {(r[0], r[1], r[2], r[3], r[4]): r for r in rows}
-    lines = ["| memory | scene graph | ratio | window | " + " | ".join(label for _, label in CONTENDERS) + " |",
-             "|---|---|---|---|" + "---|" * len(CONTENDERS)]
+    lines = ["| memory | scene graph | ratio | window | " + " | ".join(label for _, label in CONTENDERS)
+             + " | (a) less the conversion at the Image's load |", "|---|---|---|---|" + "---|" * (len(CONTENDERS) + 1)]
     for memory in MEMORY:
         for scene_graph in SCENE_GRAPHS:
             for dpr in ("1", "2"):
@@ -86,6 +86,9 @@ def capture_table(rows):
                     for name, _ in CONTENDERS:
                         median, text = cell(results[(*key, name)])
                         cells.append(f"{text} ms, {median / floor:.2f}×")
+                    conversion = results.get((*key, "conversion"))
+                    cells.append(f"{(cell(results[(*key, 'captureImage')])[0] - cell(conversion)[0]) / floor:.2f}×"
+                                 if conversion else "no conversion")
                     lines.append(f"| {memory} | {scene_graph} | {dpr} | {size} | " + " | ".join(cells) + " |")
     return "\n".join(lines)
 
