@@ -4,6 +4,13 @@
 //   grabWindow     QQuickWindow::grabWindow alone: the floor, since no capture costs less
 //   grabToImage    Qt Quick's own grab of the content item, then its result URL (asynchronous)
 //   pngFile        the grab saved as a PNG file and loaded through a file: URL
+// The Image fills a second window of the same size. For the capture and grabToImage, the time
+// goes on to the first frame of that window that shows the picture (its frameSwapped after
+// Ready), as "captureImage to frame" and "grabToImage to frame": making the texture is paid
+// there, and it may cost more for one pixel format than for another. An Image's load converts a
+// picture in any format but ARGB32 premultiplied and RGB32 to the former (Qt Quick's texture
+// factory): where the grab comes in another format (OpenGL's RGBA), that conversion of one grab
+// is timed apart, as "conversion".
 // The contenders run interleaved in every round, each round starting with the next one. Each
 // keeps what it produced (capture, grab, grab result, file) until its untimed clean-up, so that
 // no contender's time includes freeing its result and every one is measured alike. Memory is the
@@ -29,6 +36,7 @@
 #include <QtQuick/qquickitemgrabresult.h>
 
 #include <array>
+#include <atomic>
 #include <climits>
 #include <functional>
 
@@ -43,17 +51,51 @@ namespace {
 constexpr int imageReady = 1;
 constexpr int imageError = 3;
 
-// An Image outside the scene, so that showing a capture does not change what is captured.
-std::unique_ptr<QObject> makeImage(QQmlEngine *engine)
+// A window of its own that shows the pictures, so that showing one does not change what is
+// captured; it counts its frames and keeps the time of the last one, which the render thread
+// (if there is one) sets.
+class Screen
 {
-    QQmlComponent component(engine);
-    component.setData("import QtQuick\nimport zorv_native_utils\n"
-                      "Image { cache: false; Component.onCompleted: ImageBuffer.init() }", QUrl());
-    std::unique_ptr<QObject> image(component.create());
-    if (!image)
-        qFatal("bench_capture: %s", qPrintable(component.errorString()));
-    return image;
-}
+public:
+    explicit Screen(const QSize &size)
+    {
+        QQmlComponent component(view.engine());
+        component.setData("import QtQuick\nimport zorv_native_utils\n"
+                          "Image { cache: false; Component.onCompleted: ImageBuffer.init() }", QUrl());
+        view.setContent(QUrl(), &component, component.create());
+        if (!view.rootObject())
+            qFatal("bench_capture: %s", qPrintable(component.errorString()));
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [this] {
+            lastFrameNs = clock.nsecsElapsed();
+            ++frames;
+        }, Qt::DirectConnection);
+        view.resize(size);
+        clock.start();
+        view.show();
+        Bench::spinUntil([&] { return frames > 0; });
+    }
+
+    QObject *image() const { return view.rootObject(); }
+
+    // Waits for the first frame after the given count of them; returns its time.
+    qint64 nextFrameNs(int after)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        Bench::spinUntil([&] {
+            if (waited.elapsed() > 30000)
+                qFatal("bench_capture: no frame came");
+            return frames > after;
+        });
+        return lastFrameNs;
+    }
+
+    QQuickView view;
+    QElapsedTimer clock;
+    std::atomic<int> frames = 0;
+    std::atomic<qint64> lastFrameNs = 0;
+};
 
 // Gives the Image the URL and waits until it has loaded; fails loudly, as a wrong result
 // must not pass for a fast one.
@@ -105,6 +147,8 @@ struct Contender
     const char *name;
     std::function<void()> run;     // timed
     std::function<void()> cleanUp; // not timed
+    bool shows;                    // whether it shows its picture in the Image
+    const char *toFrame = nullptr; // the row of its time to the frame, if it is measured
 };
 
 } // namespace
@@ -129,7 +173,8 @@ int main(int argc, char *argv[])
         QQuickView &view = scene.view;
         if (&size == &sizes.front())
             Bench::printInfo("Qt", QString::fromLatin1(qVersion()));
-        const auto image = makeImage(view.engine());
+        Screen screen(size);
+        QObject *image = screen.image();
         QString captureId;
         QImage grab;
         QSharedPointer<QQuickItemGrabResult> grabResult;
@@ -138,51 +183,80 @@ int main(int argc, char *argv[])
             {"captureImage",
              [&] {
                  const QUrl url = WindowUtils::get()->captureImage(&view);
-                 show(image.get(), url);
+                 show(image, url);
                  captureId = url.path().mid(1);
              },
-             [&] { ImageBuffer::get()->remove(captureId); }},
-            {"grabWindow", [&] { grab = view.grabWindow(); }, [&] { grab = QImage(); }},
+             [&] { ImageBuffer::get()->remove(captureId); }, true, "captureImage to frame"},
+            {"grabWindow", [&] { grab = view.grabWindow(); }, [&] { grab = QImage(); }, false},
             {"grabToImage",
              [&] {
                  grabResult = view.contentItem()->grabToImage();
                  bool ready = false;
                  QObject::connect(grabResult.data(), &QQuickItemGrabResult::ready, [&] { ready = true; });
                  Bench::spinUntil([&] { return ready; });
-                 show(image.get(), grabResult->url());
+                 show(image, grabResult->url());
              },
-             [&] { grabResult.reset(); }},
+             [&] { grabResult.reset(); }, true, "grabToImage to frame"},
             {"pngFile",
              [&] {
                  const QString path = scene.dir.filePath(QStringLiteral("grab%1.png").arg(++file));
                  grab = view.grabWindow();
                  if (!grab.save(path))
                      qFatal("bench_capture: cannot write %s", qPrintable(path));
-                 show(image.get(), QUrl::fromLocalFile(path));
+                 show(image, QUrl::fromLocalFile(path));
              },
              [&] {
                  grab = QImage();
                  QFile::remove(scene.dir.filePath(QStringLiteral("grab%1.png").arg(file)));
-             }},
+             }, true},
         }};
 
         std::array<std::vector<double>, 4> samples;
+        std::array<std::vector<double>, 4> toFrame;
+        const auto ms = [&](qint64 from, qint64 to) { return (to - from) / 1e6; };
         for (int round = 0; round < warmup + rounds; ++round) {
             for (size_t i = 0; i < contenders.size(); ++i) {
                 const size_t c = (i + round) % contenders.size(); // each round starts with the next one
+                const Contender &contender = contenders[c];
                 scene.changeContent(); // so that every contender renders what it captures
-                const double ms = Bench::timeMs(contenders[c].run);
-                contenders[c].cleanUp();
+                const qint64 start = screen.clock.nsecsElapsed();
+                contender.run();
+                const qint64 ready = screen.clock.nsecsElapsed();
+                // The Image changed at Ready, so the window's next frame is the first to show it.
+                const qint64 frame = contender.toFrame ? screen.nextFrameNs(screen.frames) : 0;
+                contender.cleanUp();
                 image->setProperty("source", QUrl());
-                if (round >= warmup)
-                    samples[c].push_back(ms);
+                // The frame without the picture, before the next contender runs.
+                if (contender.shows)
+                    screen.nextFrameNs(screen.frames);
+                if (round >= warmup) {
+                    samples[c].push_back(ms(start, ready));
+                    if (contender.toFrame)
+                        toFrame[c].push_back(ms(start, frame));
+                }
             }
         }
         const QString what = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        const char *benchmark = cold ? "capture-cold" : "capture-warm";
         for (size_t c = 0; c < contenders.size(); ++c) {
-            Bench::printRow(cold ? "capture-cold" : "capture-warm", Bench::sceneGraphName(&view),
-                            view.devicePixelRatio(), what, QLatin1String(contenders[c].name),
-                            Bench::summarise(samples[c]), "ms");
+            Bench::printRow(benchmark, Bench::sceneGraphName(&view), view.devicePixelRatio(), what,
+                            QLatin1String(contenders[c].name), Bench::summarise(samples[c]), "ms");
+            if (contenders[c].toFrame) {
+                Bench::printRow(benchmark, Bench::sceneGraphName(&view), view.devicePixelRatio(), what,
+                                QLatin1String(contenders[c].toFrame), Bench::summarise(toFrame[c]), "ms");
+            }
+        }
+        const QImage sample = view.grabWindow();
+        if (sample.format() != QImage::Format_ARGB32_Premultiplied && sample.format() != QImage::Format_RGB32) {
+            std::vector<double> conversions;
+            QImage converted;
+            for (int round = 0; round < rounds; ++round) {
+                conversions.push_back(Bench::timeMs(
+                    [&] { converted = sample.convertToFormat(QImage::Format_ARGB32_Premultiplied); }));
+                converted = QImage();
+            }
+            Bench::printRow(benchmark, Bench::sceneGraphName(&view), view.devicePixelRatio(), what,
+                            QStringLiteral("conversion"), Bench::summarise(conversions), "ms");
         }
         if (cold) {
             const QSize pixels = (QSizeF(size) * view.devicePixelRatio()).toSize();

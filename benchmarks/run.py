@@ -17,6 +17,7 @@ import argparse
 import datetime
 import os
 import platform
+import re
 import signal
 import subprocess
 import sys
@@ -27,6 +28,8 @@ from pathlib import Path
 SIZES = ["640x480", "1920x1080", "3840x2160"]
 CONTENDERS = [("captureImage", "(a) captureImage"), ("grabWindow", "(b) grabWindow"),
               ("grabToImage", "(c) grabToImage"), ("pngFile", "(d) PNG file")]
+# To the first frame that shows the picture, as the program names them.
+TO_FRAME = {"captureImage": "captureImage to frame", "grabToImage": "grabToImage to frame"}
 SCENE_GRAPHS = {
     "software": ([], {"QT_QPA_PLATFORM": "offscreen", "QT_QUICK_BACKEND": "software"}),
     # Large enough for the largest window at ratio 2.
@@ -69,8 +72,8 @@ MEMORY = {"warm": "freed memory stays mapped", "cold": "every result in fresh pa
 
 def capture_table(rows):
     results = {(r[0], r[1], r[2], r[3], r[4]): r for r in rows}
-    lines = ["| memory | scene graph | ratio | window | " + " | ".join(label for _, label in CONTENDERS) + " |",
-             "|---|---|---|---|" + "---|" * len(CONTENDERS)]
+    lines = ["| memory | scene graph | ratio | window | " + " | ".join(label for _, label in CONTENDERS)
+             + " | (a) less the conversion at the Image's load |", "|---|---|---|---|" + "---|" * (len(CONTENDERS) + 1)]
     for memory in MEMORY:
         for scene_graph in SCENE_GRAPHS:
             for dpr in ("1", "2"):
@@ -83,7 +86,33 @@ def capture_table(rows):
                     for name, _ in CONTENDERS:
                         median, text = cell(results[(*key, name)])
                         cells.append(f"{text} ms, {median / floor:.2f}×")
+                    conversion = results.get((*key, "conversion"))
+                    cells.append(f"{(cell(results[(*key, 'captureImage')])[0] - cell(conversion)[0]) / floor:.2f}×"
+                                 if conversion else "no conversion")
                     lines.append(f"| {memory} | {scene_graph} | {dpr} | {size} | " + " | ".join(cells) + " |")
+    return "\n".join(lines)
+
+
+def frame_table(rows):
+    results = {(r[0], r[1], r[2], r[3], r[4]): r for r in rows}
+    lines = ["| memory | scene graph | ratio | window | (a) captureImage to the frame | (c) grabToImage to the frame "
+             "| (a) to the frame less to Ready | (c) to the frame less to Ready | conversion at the Image's load |",
+             "|---|---|---|---|---|---|---|---|---|"]
+    for memory in MEMORY:
+        for scene_graph in SCENE_GRAPHS:
+            for dpr in ("1", "2"):
+                for size in SIZES:
+                    key = (f"capture-{memory}", scene_graph, dpr, size)
+                    if (*key, TO_FRAME["captureImage"]) not in results:
+                        continue
+                    capture, capture_text = cell(results[(*key, TO_FRAME["captureImage"])])
+                    grab, grab_text = cell(results[(*key, TO_FRAME["grabToImage"])])
+                    after = [f"{cell(results[(*key, TO_FRAME[name])])[0] - cell(results[(*key, name)])[0]:.3g} ms"
+                             for name in TO_FRAME]
+                    conversion = results.get((*key, "conversion"))
+                    lines.append(f"| {memory} | {scene_graph} | {dpr} | {size} | {capture_text} ms | {grab_text} ms, "
+                                 f"{grab / capture:.2f}× (a) | " + " | ".join(after)
+                                 + f" | {cell(conversion)[1] + ' ms' if conversion else 'none'} |")
     return "\n".join(lines)
 
 
@@ -136,7 +165,9 @@ def plot(rows, path):
     colours = plt.rcParams["axes.prop_cycle"].by_key()["color"]
     for row_axes, memory in zip(axes, MEMORY):
         for axis, scene_graph in zip(row_axes, SCENE_GRAPHS):
-            for (name, label), colour in zip(CONTENDERS, colours):
+            lines = CONTENDERS + [(TO_FRAME[name], f"{label} to the frame") for name, label in CONTENDERS
+                                  if name in TO_FRAME]
+            for (name, label), colour in zip(lines, colours):
                 for dpr, style in (("1", "-"), ("2", "--")):
                     points = sorted((int(w) * int(h) * float(dpr) ** 2, float(r[5]))
                                     for r in rows if r[0] == f"capture-{memory}" and r[1] == scene_graph
@@ -149,7 +180,7 @@ def plot(rows, path):
             axis.set_title(f"{scene_graph} scene graph, {memory} memory")
             axis.set_xlabel("device pixels in the window")
             axis.grid(True, which="both", alpha=0.3)
-        row_axes[0].set_ylabel("ms, window to Ready Image (median)")
+        row_axes[0].set_ylabel("ms, window to Ready Image or to its frame (median)")
     axes[0][0].legend(fontsize="small")
     figure.tight_layout()
     figure.savefig(path)
@@ -196,17 +227,20 @@ def readme_block(rows):
     lines = [f"Made by `scripts/bench` on {info.get('CPU', '?')}, {info.get('cores', '?')} cores, "
              f"Qt {info.get('Qt', '?')} (full tables, machine and method in "
              "[docs/benchmarks.md](docs/benchmarks.md)), from a window of 96 cards with text, gradients, "
-             "rounded corners and a picture to an `Image` that is Ready and holds the capture; every "
-             "contender with the same memory, warm (freed memory stays mapped) or cold (every result in "
-             "fresh pages):", "",
+             "rounded corners and a picture to an `Image` that is Ready and holds the capture, and on to "
+             "the first frame that shows it; every contender with the same memory, warm (freed memory "
+             "stays mapped) or cold (every result in fresh pages):", "",
              f"| {width} × {height}, ratio 1, warm / cold | software scene graph | OpenGL (Mesa, Xvfb) |",
              "|---|---|---|"]
     headline = [(scene_graph, "1", size) for scene_graph in SCENE_GRAPHS]
+    frame_a, frame_c = TO_FRAME["captureImage"], TO_FRAME["grabToImage"]
     for name, label, to in (("grabWindow", "(b) `grabWindow` alone, the floor", None),
                             ("captureImage", "(a) `WindowUtils.captureImage`, then its URL", "grabWindow"),
                             ("grabToImage", "(c) `grabToImage`, then its result URL", "captureImage"),
-                            ("pngFile", "(d) the grab as a PNG file, then a `file:` URL", "captureImage")):
-        against = {"grabWindow": "the grab", "captureImage": "(a)"}.get(to)
+                            ("pngFile", "(d) the grab as a PNG file, then a `file:` URL", "captureImage"),
+                            (frame_a, "(a) on to the first frame that shows it", None),
+                            (frame_c, "(c) on to the first frame that shows it", frame_a)):
+        against = {"grabWindow": "the grab", "captureImage": "(a)", frame_a: "(a) to its frame"}.get(to)
         cells = [" / ".join(f"{capture[(memory, *case, name)]:.3g} ms"
                             + (f", {ratio(memory, case, name, to):.2f}×" if to else "") for memory in MEMORY)
                  + (f" {against}" if to else "") for case in headline]
@@ -222,6 +256,19 @@ def readme_block(rows):
               "capture at ratio 1" + (f", and {span([ratio('warm', c, 'grabToImage', 'captureImage') for c in at['2']])} "
                                       "at ratio 2, where it grabs at the item's device-independent size: a "
                                       "quarter of the pixels" if at["2"] else "") + " (warm)."]
+    lines.append(f"- To the first frame that shows the picture (`frameSwapped` after Ready), `grabToImage` costs "
+                 f"{span([ratio('warm', c, frame_c, frame_a) for c in at['1']])} a capture at ratio 1"
+                 + (f", and {span([ratio('warm', c, frame_c, frame_a) for c in at['2']])} at ratio 2" if at["2"] else "")
+                 + " (warm).")
+    converted = [c for c in cases if ("warm", *c, "conversion") in capture]
+    if converted:
+        net = [(capture[("warm", *c, "captureImage")] - capture[("warm", *c, "conversion")])
+               / capture[("warm", *c, "grabWindow")] for c in converted]
+        lines.append("- On OpenGL the grab comes as RGBA, which the capture keeps; an `Image`'s load converts it to "
+                     "ARGB32 premultiplied, as Qt Quick does for every format but that and RGB32: "
+                     + listed([f"{capture[('warm', *c, 'conversion')]:.3g} ms at {c[2].replace('x', ' × ')}, ratio {c[1]}"
+                               for c in converted if c[2] == size])
+                     + f", measured apart. Less that conversion, a capture costs {span(net)} the grab alone (warm).")
     touches = [r for r in rows if r[0] == "firsttouch" and r[1] == "software"]
     lines.append("- First touch of fresh pages for one result (w × h × 4 bytes), measured apart: "
                  + listed([f"{float(r[5]):.3g} ms at {r[3].replace('x', ' × ')}, ratio {r[2]}" for r in touches]) + ".")
@@ -280,16 +327,15 @@ def differs(text, expected, name, source):
 
 
 def check_readme(readme, tsv):
-    """True when the README's block and the report are what the TSV's rows give."""
+    """True when the README's block and the report are what the TSV's rows give: all of the report
+    but the date itself, which is the first date in it."""
     rows = read_rows(tsv)
     text = Path(readme).read_text()
     report = Path(tsv).with_name("benchmarks.md")
     written = report.read_text()
-    # All of the report but its date line and the plot, which the rows do not give.
-    start = written.find("\n\n", written.find(REPORT_DATED)) + 2
-    end = written.find("\n![", start)
+    date = re.search(r"\d{4}-\d{2}-\d{2}", written)
     bad_readme = differs(text, replace_block(text, readme_block(rows)), readme, tsv)
-    bad_report = differs(written[start:end if end >= 0 else None], report_body(rows), str(report), tsv)
+    bad_report = differs(written, report_text(rows, date.group(0) if date else "(no date)"), str(report), tsv)
     return not (bad_readme or bad_report)
 
 
@@ -319,6 +365,11 @@ picture) whose text changes before every contender, so that each one renders wha
   `Image` is Ready. It grabs at the item's size in device-independent pixels, so at ratio 2 it
   holds a quarter of the window's pixels: not the same picture;
 - (d) the grab saved as a PNG file and loaded through a `file:` URL.
+
+The `Image` fills a second window of the window's size. For (a) and (c) the time also runs on to
+the first frame of that window that shows the picture (its `frameSwapped` after Ready), where
+the texture is made. On OpenGL, where the grab comes as RGBA, the conversion to ARGB32
+premultiplied that an `Image`'s load makes of any other format is timed apart, on one grab.
 
 The contenders run interleaved in every round, each round starting with the next one, after two
 rounds of warm-up. Each keeps what it produced (the capture, the grab, the grab result, the file)
@@ -384,14 +435,18 @@ def tables(rows):
         kind["capture" if r[0].startswith("capture-") else r[0]].append(r)
     return (f"### From a window to a Ready Image (ms, median (min–max) of {info.get('rounds', '?')} rounds, "
             f"and × grabWindow)\n\n{capture_table(kind['capture'])}\n\n"
+            f"### On to the first frame that shows it (ms, median (min–max))\n\n{frame_table(kind['capture'])}\n\n"
             f"### First touch of fresh pages\n\n{first_touch_table(kind['firsttouch'])}\n\n"
             f"### Serving\n\n{serving_table(kind['serving'])}\n\n"
             f"### Memory\n\n{memory_table(kind['memory'])}\n\n### Rounded mask\n\n{radius_table(kind['radius'])}\n")
 
 
-def report_body(rows):
-    """The report after its date line, from the rows alone: the machine, the method, the tables."""
-    return machine(info_of(rows)) + NOTES + "\n" + tables(rows)
+def report_text(rows, date):
+    """The whole report, from the rows and the date alone: the machine, the method, the tables."""
+    info = info_of(rows)
+    return (LICENCE + f"\n# Benchmarks\n\n{REPORT_DATED}" + (" --quick" if info.get("quick") == "yes" else "")
+            + f" on {date}.\n\n" + machine(info) + NOTES + "\n" + tables(rows)
+            + ("\n![time against pixel count](capture.svg)\n" if info.get("plot") == "yes" else ""))
 
 
 def report(args):
@@ -413,17 +468,15 @@ def report(args):
     rows += run(args.bin_dir, "bench_serving", rounds + entries)
     radii = ["10"] if args.quick else ["10", "100", "1000", "5000", "20000", "1e9"]
     rows += run(args.bin_dir, "bench_radius", rounds + radii)
-    rows += machine_rows() + [["info", "rounds", str(round_count)]]
+    rows += machine_rows() + [["info", "rounds", str(round_count)], ["info", "quick", "yes" if args.quick else "no"],
+                              ["info", "plot", "no" if args.no_plot else "yes"]]
 
     print(tables(rows))
 
     out = Path(args.out)
     out.mkdir(parents=True, exist_ok=True)
     (out / "benchmarks.tsv").write_text("".join("\t".join(r) + "\n" for r in rows))
-    (out / "benchmarks.md").write_text(
-        LICENCE + f"\n# Benchmarks\n\n{REPORT_DATED}" + (" --quick" if args.quick else "") + " on "
-        + datetime.date.today().isoformat() + ".\n\n" + report_body(rows)
-        + ("\n![time against pixel count](capture.svg)\n" if not args.no_plot else ""))
+    (out / "benchmarks.md").write_text(report_text(rows, datetime.date.today().isoformat()))
     if not args.no_plot:
         plot(rows, out / "capture.svg")
     print(f"run.py: wrote {out / 'benchmarks.md'}" + ("" if args.no_plot else f" and {out / 'capture.svg'}"),

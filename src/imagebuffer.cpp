@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "imagebuffer.h"
 #include "imagebuffer_p.h"
+#include "singleton_p.h"
 
 #include <QtQml/qqmlengine.h>
 
@@ -44,7 +45,8 @@ QPixmap ImageBufferPrivate::requestPixmap(const QString &id, QSize *size, const 
 
 ImageBuffer::ImageBuffer() : d(new ImageBufferPrivate(this, std::make_shared<ImageStore>()))
 {
-    QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
+    d->setParent(this); // so that it moves with the instance
+    adoptSingleton(this);
 }
 
 ImageBuffer::~ImageBuffer()

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "nativeutilsmeta.h"
+#include "singleton_p.h"
 #include "zorv_native_utils_version.h"
-
-#include <QtQml/qjsengine.h>
 
 NativeUtilsMeta::NativeUtilsMeta()
 {
-    QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
+    adoptSingleton(this);
 }
 
 NativeUtilsMeta::~NativeUtilsMeta() = default;

@@ -2,11 +2,11 @@
 #include "windowutils.h"
 #include "windowutils_p.h"
 #include "imagebuffer.h"
+#include "singleton_p.h"
 
 #include <QtCore/qdatetime.h>
 #include <QtGui/qpainterpath.h>
 #include <QtGui/qpixmap.h>
-#include <QtQml/qjsengine.h>
 #include <QtQuick/qquickwindow.h>
 
 #include <algorithm>
@@ -15,18 +15,39 @@
 
 namespace {
 
+// The window's size in device pixels, as its frames have it.
+QSize deviceSize(QQuickWindow *window)
+{
+    return (QSizeF(window->size()) * window->devicePixelRatio()).toSize();
+}
+
 // The window's contents in device pixels, marked with the window's device pixel ratio
-// so it paints at the window's size. The pixmap takes over the grab's pixels.
+// so it paints at the window's size; a null pixmap for a window of no area. The pixmap takes
+// over the grab's pixels in the grab's own format (RGBA on OpenGL): a conversion or a copy is
+// a pass over every pixel, up to a fifth of the grab, which every capture would pay; an Image
+// that shows one makes Qt Quick's own conversion, where it needs one, as it loads.
 QPixmap grab(QQuickWindow *window)
 {
-    const qreal dpr = window->devicePixelRatio();
-    QPixmap pixmap = QPixmap::fromImage(window->grabWindow());
-    // Only a grab larger than the window is cropped: a deep copy costs many times the grab.
-    const QSize device = (QSizeF(window->size()) * dpr).toSize();
+    const QSize device = deviceSize(window);
+    if (device.isEmpty())
+        return {};
+    QPixmap pixmap = QPixmap::fromImage(window->grabWindow(), Qt::NoFormatConversion);
+    // Only a grab larger than the window (a frame from before a shrink) is cropped, to what the
+    // two share: a copy costs many times the grab.
     if (pixmap.width() > device.width() || pixmap.height() > device.height())
-        pixmap = pixmap.copy(QRect(QPoint(), device));
-    pixmap.setDevicePixelRatio(dpr);
+        pixmap = pixmap.copy(pixmap.rect() & QRect(QPoint(), device));
+    pixmap.setDevicePixelRatio(window->devicePixelRatio());
     return pixmap;
+}
+
+// The size that the grab's pixels cover at the window's ratio: the window's size when the grab
+// is current; less when it is a frame from before the window grew, which Qt's OpenGL scene graph
+// hands back until it has rendered the new size; 0 x 0 for a failed grab.
+QSize coveredSize(const QPixmap &pixmap, QQuickWindow *window)
+{
+    if (pixmap.size() == deviceSize(window))
+        return window->size();
+    return (QSizeF(pixmap.size()) / window->devicePixelRatio()).toSize();
 }
 
 // Keeps twice the radius inside int, so both truncations and every rectangle edge
@@ -49,9 +70,9 @@ bool mayReach(const QRect &square, const QRect &bounds)
 }
 
 // A polygon whose region has the same rows from top to bottom as the polygon's, built from
-// those rows alone. A polygon region's row depends only on the edges that cross it, so those
-// stay as they are; each run of the others lies on one side of the rows, and one edge between
-// its ends, on that side too, takes its place.
+// those rows alone. A polygon region's row depends only on the edges that cross it (an edge
+// from y1 to y2 fills rows y1 to y2 - 1), so those stay as they are; each run of the others lies
+// on one side of the rows, and one edge between its ends, on that side too, takes its place.
 QPolygon keepRows(const QPolygon &polygon, int top, int bottom)
 {
     const qsizetype n = polygon.size();
@@ -79,8 +100,7 @@ QRegion ellipseRows(const QRect &square, const QRect &bounds)
     QPainterPath path;
     path.addEllipse(square);
     const QPolygon polygon = path.toSubpathPolygons().at(0).toPolygon();
-    // A row beyond each edge, so that no edge which ends there is taken for one outside.
-    return QRegion(keepRows(polygon, bounds.top() - 1, bounds.bottom() + 1));
+    return QRegion(keepRows(polygon, bounds.top(), bounds.bottom()));
 }
 
 } // namespace
@@ -124,7 +144,7 @@ QRegion WindowUtilsPrivate::roundedRegion(const QSize &size, double radius)
 
 WindowUtils::WindowUtils() : d(new WindowUtilsPrivate(this))
 {
-    QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
+    adoptSingleton(this);
 }
 
 WindowUtils::~WindowUtils()
@@ -150,8 +170,8 @@ QUrl WindowUtils::captureImage(QQuickWindow *source)
         return emptyUrl;
     // The full-size grab is gone by the time the store is touched; only the capture lives on.
     QPixmap capture = grab(source);
-    // A failed grab is recorded at its own size, 0 x 0, so the entry does not claim a window.
-    const QSize size = capture.isNull() ? QSize(0, 0) : source->size();
+    // The recorded size describes the stored pixels, so an Image sized from it never stretches them.
+    const QSize size = coveredSize(capture, source);
     const QString id = QString::number(d->nextCaptureId());
     return ImageBuffer::get()->add(id, size, &capture);
 }

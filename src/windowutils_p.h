@@ -12,7 +12,7 @@ class WindowUtilsPrivate : public QObject
     Q_OBJECT
 
 public:
-    explicit WindowUtilsPrivate(WindowUtils *owner) : q(owner) { }
+    explicit WindowUtilsPrivate(WindowUtils *owner) : QObject(owner), q(owner) { }
 
     // The next capture identifier: the clock's milliseconds, or one past the last
     // identifier when the clock has not moved on, so no capture replaces another.

@@ -48,22 +48,26 @@ set(webview_warned "Qt WebEngine seems to be initialized from a plugin")
 set(quiet_environment "QT_MESSAGE_PATTERN=%{type}: %{message}")
 set(warned "(^|\n)(warning|critical|fatal): ")
 
-# The display lane: an X server of its own (Xvfb) and the OpenGL scene graph, on Mesa's
-# software rasteriser where there is no GPU, as hosts run on a desktop.
+# The display lane: an X server of its own (Xvfb), on the OpenGL scene graph (Mesa's software
+# rasteriser where there is no GPU, as hosts run on a desktop) and the software one, at device
+# pixel ratio 1, 2 and 1.5.
 find_program(xvfb-run xvfb-run)
 find_program(xauth xauth)
 zorv_lane(display xvfb-run xauth)
 if(ZORV_LANE_display)
     set(xvfb ${run_on_server} xvfb)
-    set(opengl QSG_RHI_BACKEND=opengl)
     add_executable(tst_screenmask tst_screenmask.cpp)
     target_link_libraries(tst_screenmask PRIVATE Qt6::Test Qt6::Quick zorv_native_utils::zorv_native_utils)
-    zorv_add_server_test(display_windowutils LABEL display SERVER ${xvfb}
-        ENVIRONMENT ${opengl} COMMAND $<TARGET_FILE:tst_windowutils>)
-    zorv_add_server_test(display_windowutils_scaled LABEL display SERVER ${xvfb}
-        ENVIRONMENT ${opengl} QT_SCALE_FACTOR=2 COMMAND $<TARGET_FILE:tst_windowutils>)
+    foreach(scene_graph software opengl)
+        zorv_add_server_test(display_windowutils_${scene_graph} LABEL display SERVER ${xvfb}
+            ENVIRONMENT ${scene_graph_env_${scene_graph}} COMMAND $<TARGET_FILE:tst_windowutils>)
+        zorv_add_server_test(display_windowutils_${scene_graph}_scaled LABEL display SERVER ${xvfb}
+            ENVIRONMENT ${scene_graph_env_${scene_graph}} QT_SCALE_FACTOR=2 COMMAND $<TARGET_FILE:tst_windowutils>)
+        zorv_add_server_test(display_windowutils_${scene_graph}_fractional LABEL display SERVER ${xvfb}
+            ENVIRONMENT ${scene_graph_env_${scene_graph}} QT_SCALE_FACTOR=1.5 COMMAND $<TARGET_FILE:tst_windowutils>)
+    endforeach()
     zorv_add_server_test(display_screenmask LABEL display SERVER ${xvfb}
-        ENVIRONMENT ${opengl} COMMAND $<TARGET_FILE:tst_screenmask>)
+        ENVIRONMENT ${scene_graph_env_opengl} COMMAND $<TARGET_FILE:tst_screenmask>)
 endif()
 
 # The wayland lane: a headless Weston of its own, on the software and the OpenGL scene graph,

@@ -52,6 +52,10 @@ void tst_Singleton::concurrentFirstGet()
     for (QObject *result : results)
         QCOMPARE(result, results.front());
     QCOMPARE(getter(), results.front());
+    // Not the worker's that made it, which has ended.
+    QCOMPARE(results.front()->thread(), QCoreApplication::instance()->thread());
+    for (const QObject *child : results.front()->children())
+        QCOMPARE(child->thread(), QCoreApplication::instance()->thread());
 }
 
 QTEST_GUILESS_MAIN(tst_Singleton)

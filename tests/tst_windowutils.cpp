@@ -10,14 +10,16 @@
 #include <QtGui/qregion.h>
 #include <QtQuick/qquickitem.h>
 #include <QtQuick/qquickview.h>
+#include <QtQuick/qsgrendererinterface.h>
 #include <QtTest/qtest.h>
 
+#include <cmath>
 #include <limits>
 
 using namespace Qt::StringLiterals;
 using namespace TestUtils;
 
-// Runs at every device pixel ratio: CTest runs it once more with QT_SCALE_FACTOR=2.
+// Runs at every device pixel ratio: CTest runs it once more with QT_SCALE_FACTOR=2 and 1.5.
 class tst_WindowUtils : public QObject
 {
     Q_OBJECT
@@ -27,9 +29,17 @@ private slots:
     void captureNullWindow();
     void captureKeepsWholeWindow();
     void capturesInOneMillisecondKeepBoth();
+    void captureShownByImage_data();
     void captureShownByImage();
+    void captureAfterResizeInSameTurn_data();
+    void captureAfterResizeInSameTurn();
+    void captureOfEmptyWindow();
+    void pixmapOfEitherSceneGraphShownByImage_data();
+    void pixmapOfEitherSceneGraphShownByImage();
     void mask_data();
     void mask();
+    void maskOverRadii_data();
+    void maskOverRadii();
     void maskOfHugeWindow();
     void maskKeepsSizeOfCall();
     void maskUnchanged_data();
@@ -40,22 +50,133 @@ namespace {
 
 const QRegularExpression captureUrl(u"^image://native_utils_image/(\\d{13})$"_s);
 
-// A window whose four quadrants are red, green, blue and yellow, shown and rendered.
-std::unique_ptr<QQuickView> quadrantWindow(const QSize &size, const QByteArray &tint = "white")
+// A window of the document's content, shown and rendered; transparent, with an alpha channel,
+// when its colour is.
+std::unique_ptr<QQuickView> shownWindow(const QByteArray &content, const QSize &size,
+                                        const QColor &color = Qt::white)
 {
     auto view = std::make_unique<QQuickView>();
     view->setResizeMode(QQuickView::SizeRootObjectToView);
+    view->setColor(color);
+    if (color.alpha() < 255) {
+        QSurfaceFormat format = view->format();
+        format.setAlphaBufferSize(8);
+        view->setFormat(format);
+    }
     QQmlComponent component(view->engine());
-    component.setData("import QtQuick\nGrid { columns: 2\n"
-                      "Repeater { model: ['red', 'lime', 'blue', '" + tint + "']\n"
-                      "Rectangle { width: parent.width / 2; height: parent.height / 2; color: modelData } } }",
-                      QUrl());
+    component.setData(content, QUrl());
     view->setContent(QUrl(), &component, component.create());
     view->resize(size);
     view->show();
     if (!QTest::qWaitForWindowExposed(view.get()))
         return {};
     return view;
+}
+
+// A window whose four quadrants are red, green, blue and yellow, shown and rendered.
+std::unique_ptr<QQuickView> quadrantWindow(const QSize &size, const QByteArray &tint = "white")
+{
+    return shownWindow("import QtQuick\nGrid { columns: 2\n"
+                       "Repeater { model: ['red', 'lime', 'blue', '" + tint + "']\n"
+                       "Rectangle { width: parent.width / 2; height: parent.height / 2; color: modelData } } }",
+                       size);
+}
+
+// Quadrants with small text on each: edges finer than a pixel, which any scaling would change.
+const QByteArray detailed = "import QtQuick\nGrid { columns: 2\n"
+                            "Repeater { model: ['red', 'lime', 'blue', 'white']\n"
+                            "Rectangle { width: parent.width / 2; height: parent.height / 2; color: modelData\n"
+                            "Text { x: 3.3; y: 2.6; text: 'Capture ' + index; font.pixelSize: 9 } } } }";
+// Translucent content on a transparent window: half-covered, a corner left clear, text.
+const QByteArray translucent = "import QtQuick\nItem {\n"
+                               "Rectangle { width: parent.width / 2; height: parent.height; color: Qt.rgba(1, 0, 0, 0.5) }\n"
+                               "Rectangle { x: parent.width / 2; width: parent.width / 4; height: parent.height / 2; "
+                               "color: Qt.rgba(0, 0.5, 1, 0.25) }\n"
+                               "Text { x: 3.3; y: 2.6; text: 'Capture'; font.pixelSize: 9; color: Qt.rgba(0, 0, 0, 0.75) } }";
+
+// The pixels that Qt leaves undrawn in a window's frames of the given size: none but where
+// Weston at ratio 2 grants an odd size, whose OpenGL frames lose their top row. Those pixels
+// may hold what an earlier window drew, so each call fills with a colour of its own.
+QRegion undrawn(const QSize &size)
+{
+    static int calls = 0;
+    const QColor fill(17, 1 + (calls / 256) % 256, calls % 256);
+    ++calls;
+    auto plain = shownWindow("import QtQuick\nItem { }", size, fill);
+    if (!plain)
+        return {};
+    const QImage frame = plain->grabWindow();
+    QRegion region;
+    for (int y = 0; y < frame.height(); ++y) {
+        for (int x = 0; x < frame.width(); ++x) {
+            if (frame.pixelColor(x, y) != fill)
+                region += QRect(x, y, 1, 1);
+        }
+    }
+    return region;
+}
+
+// Where two images differ but in the pixels ignored, for a failure message; empty when they
+// have the same size and pixels, whatever their formats.
+QString difference(const QImage &actual, const QImage &expected, const QRegion &ignored = {})
+{
+    if (actual.size() != expected.size()) {
+        return u"%1 x %2 pixels, not %3 x %4"_s.arg(actual.width()).arg(actual.height())
+            .arg(expected.width()).arg(expected.height());
+    }
+    const QImage a = actual.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage e = expected.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    int count = 0;
+    QPoint first;
+    QRect where;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixel(x, y) != e.pixel(x, y) && !ignored.contains(QPoint(x, y))) {
+                if (count++ == 0)
+                    first = QPoint(x, y);
+                where |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    if (count == 0)
+        return {};
+    return u"%1 pixels differ, within (%6, %7) to (%8, %9), the first at (%2, %3): #%4, not #%5"_s.arg(count).arg(first.x()).arg(first.y())
+        .arg(uint(a.pixel(first)), 8, 16, QChar(u'0')).arg(uint(e.pixel(first)), 8, 16, QChar(u'0'))
+        .arg(where.left()).arg(where.top()).arg(where.right()).arg(where.bottom());
+}
+
+// What a window of the given size and colour shows of an Image of url at its top left, in the
+// window's device pixels. The Image is sized from the recorded size, except at a fractional ratio
+// on the software scene graph, which draws a point as exactly the ratio in device pixels: there
+// it is sized to the device pixels over the ratio.
+QImage shownByImage(const QUrl &url, const QSize &size, const QColor &color)
+{
+    auto view = shownWindow("import QtQuick\nimport zorv_native_utils\nItem { Component.onCompleted: ImageBuffer.init() }",
+                            size, color);
+    if (!view)
+        return {};
+    const qreal dpr = view->devicePixelRatio();
+    const bool software = view->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
+    const QByteArray sizing = software && dpr != std::floor(dpr)
+        ? "width: sourceSize.width / Screen.devicePixelRatio; height: sourceSize.height / Screen.devicePixelRatio"
+        : "width: ImageBuffer.size(source).width; height: ImageBuffer.size(source).height";
+    QQmlComponent component(view->engine());
+    component.setData("import QtQuick\nimport QtQuick.Window\nimport zorv_native_utils\nImage { cache: false; source: \""
+                          + url.toEncoded() + "\"; " + sizing + " }", QUrl());
+    auto *image = qobject_cast<QQuickItem *>(component.create());
+    if (!image)
+        return {};
+    image->setParent(view->rootObject());
+    image->setParentItem(view->rootObject());
+    if (!QTest::qWaitFor([&] { return image->property("status").toInt() == imageReady; }))
+        return {};
+    // A Wayland compositor may make the window larger than asked for.
+    const QImage shown = view->grabWindow().copy(QRect(QPoint(), size * view->devicePixelRatio()));
+    // The scene graph frees a texture in the frame after its picture is gone, so that frame is
+    // made here: no frame of any window might come before the exit.
+    image->setProperty("source", QUrl());
+    view->grabWindow();
+    return shown;
 }
 
 QString idOf(const QUrl &url)
@@ -165,12 +286,35 @@ void tst_WindowUtils::capturesInOneMillisecondKeepBoth()
     }
 }
 
+void tst_WindowUtils::captureShownByImage_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QColor>("color");
+    QTest::newRow("opaque, with text") << detailed << QColor(Qt::white);
+    QTest::newRow("transparent, translucent content") << translucent << QColor(Qt::transparent);
+}
+
 void tst_WindowUtils::captureShownByImage()
 {
-    auto view = quadrantWindow({120, 80});
+    QFETCH(QByteArray, content);
+    QFETCH(QColor, color);
+    auto view = shownWindow(content, {121, 81}, color); // at ratio 1.5, no whole device pixels
     QVERIFY(view);
     auto engine = engineUsingImageBuffer();
     const QUrl url = WindowUtils::get()->captureImage(view.get());
+    const QString id = idOf(url);
+    const QPixmap capture = served(*engine, id);
+
+    // The grab's own pixels, alpha and all: the same frame rendered again gives the same ones.
+    const QImage grab = view->grabWindow();
+    const QRegion undrawnPixels = undrawn(view->size());
+    QCOMPARE(capture.toImage().format(), grab.format());
+    QCOMPARE(difference(capture.toImage(), grab, undrawnPixels), QString());
+    if (color.alpha() < 255 && grab.hasAlphaChannel()) {
+        const QPoint clear = QPoint(110, 70) * view->devicePixelRatio();
+        QCOMPARE(qAlpha(capture.toImage().pixel(clear)), 0);
+    }
+
     // Sized by the recorded size, the Image shows the window's size with every device pixel
     // (sourceSize). Its implicit size is Qt's choice: the reported size on Qt 6.4, the
     // pixmap's device pixels on later versions.
@@ -180,7 +324,93 @@ void tst_WindowUtils::captureShownByImage()
     auto *item = qobject_cast<QQuickItem *>(image.get());
     QCOMPARE(item->size(), QSizeF(view->size()));
     QCOMPARE(image->property("sourceSize").toSize(), view->size() * view->devicePixelRatio());
-    ImageBuffer::get()->remove(idOf(url));
+
+    // On a window of the same colour, it shows exactly the captured pixels.
+    const QImage shown = shownByImage(url, view->size(), color);
+    QVERIFY(!shown.isNull());
+    QCOMPARE(difference(shown, grab, undrawnPixels), QString());
+    ImageBuffer::get()->remove(id);
+}
+
+void tst_WindowUtils::captureAfterResizeInSameTurn_data()
+{
+    QTest::addColumn<QSize>("from");
+    QTest::addColumn<QSize>("to");
+    QTest::newRow("grown") << QSize(200, 150) << QSize(320, 240);
+    QTest::newRow("shrunk, so a stale frame is cropped") << QSize(320, 240) << QSize(200, 150);
+}
+
+// Until it has rendered the new size, Qt's OpenGL scene graph hands back a frame of the old size
+// (whose pixels are not the window's); the software one renders anew. Either way the recorded
+// size covers exactly the stored pixels, so an Image sized from it does not stretch them.
+void tst_WindowUtils::captureAfterResizeInSameTurn()
+{
+    QFETCH(QSize, from);
+    QFETCH(QSize, to);
+    auto view = quadrantWindow(from);
+    QVERIFY(view);
+    const QSize before = view->size(); // a Wayland compositor may grant another size
+    view->resize(to);
+    const QSize size = view->size();
+    const QUrl url = WindowUtils::get()->captureImage(view.get());
+    const QString id = idOf(url);
+    auto engine = engineUsingImageBuffer();
+    const QSize recorded = ImageBuffer::get()->size(id);
+    QVERIFY2(recorded == size || recorded == size.boundedTo(before),
+             qPrintable(u"recorded %1 x %2"_s.arg(recorded.width()).arg(recorded.height())));
+    QCOMPARE(served(*engine, id).size(), recorded * view->devicePixelRatio());
+    ImageBuffer::get()->remove(id);
+}
+
+void tst_WindowUtils::captureOfEmptyWindow()
+{
+    auto view = quadrantWindow({40, 30});
+    QVERIFY(view);
+    view->resize(0, 0);
+    if (!view->size().isEmpty())
+        QSKIP("the platform gave the window no empty size");
+    const QUrl url = WindowUtils::get()->captureImage(view.get());
+    const QString id = idOf(url);
+    QVERIFY2(!id.isEmpty(), qPrintable(url.toString()));
+    auto engine = engineUsingImageBuffer();
+    QVERIFY(served(*engine, id).isNull());
+    QCOMPARE(ImageBuffer::get()->size(id), QSize(0, 0));
+    ImageBuffer::get()->remove(id);
+}
+
+void tst_WindowUtils::pixmapOfEitherSceneGraphShownByImage_data()
+{
+    QTest::addColumn<QImage::Format>("format");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QColor>("color");
+    QTest::newRow("software grab, opaque") << QImage::Format_RGB32 << detailed << QColor(Qt::white);
+    QTest::newRow("software grab, transparent") << QImage::Format_ARGB32_Premultiplied << translucent
+                                                << QColor(Qt::transparent);
+    QTest::newRow("OpenGL grab, opaque") << QImage::Format_RGBA8888_Premultiplied << detailed << QColor(Qt::white);
+    QTest::newRow("OpenGL grab, transparent") << QImage::Format_RGBA8888_Premultiplied << translucent
+                                              << QColor(Qt::transparent);
+}
+
+// A process has one scene graph, so a capture from the other one is stood for by the same
+// pixels in the format that the other one grabs in.
+void tst_WindowUtils::pixmapOfEitherSceneGraphShownByImage()
+{
+    QFETCH(QImage::Format, format);
+    QFETCH(QByteArray, content);
+    QFETCH(QColor, color);
+    auto view = shownWindow(content, {121, 81}, color); // at ratio 1.5, no whole device pixels
+    QVERIFY(view);
+    const QImage grab = view->grabWindow();
+    const QRegion undrawnPixels = undrawn(view->size());
+    QPixmap pixmap = QPixmap::fromImage(grab.convertToFormat(format), Qt::NoFormatConversion);
+    QCOMPARE(pixmap.toImage().format(), format);
+    pixmap.setDevicePixelRatio(view->devicePixelRatio());
+    const QString id = u"other-scene-graph"_s;
+    const QUrl url = ImageBuffer::get()->add(id, view->size(), &pixmap);
+    const QImage shown = shownByImage(url, view->size(), color);
+    QVERIFY(!shown.isNull());
+    QCOMPARE(difference(shown, grab, undrawnPixels), QString());
+    ImageBuffer::get()->remove(id);
 }
 
 void tst_WindowUtils::mask_data()
@@ -226,6 +456,31 @@ void tst_WindowUtils::mask()
     window.resize(size);
     WindowUtils::get()->setRadius(&window, radius);
     QCOMPARE(window.mask(), expected);
+}
+
+void tst_WindowUtils::maskOverRadii_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("40 x 30") << QSize(40, 30);
+    QTest::newRow("30 x 40") << QSize(30, 40);
+    QTest::newRow("17 x 9") << QSize(17, 9);
+}
+
+// Every radius up to the one that hides the window, in half pixels: the corners' arcs end on,
+// next to and beyond each edge of the window.
+void tst_WindowUtils::maskOverRadii()
+{
+    QFETCH(QSize, size);
+    QQuickWindow window;
+    window.resize(size);
+    const int w = size.width();
+    const int h = size.height();
+    const double last = w + h + std::sqrt(2.0 * w * h) + 2;
+    for (double radius = 0; radius <= last; radius += 0.5) {
+        WindowUtils::get()->setRadius(&window, radius);
+        const QRegion expected = shownPart(w, h, int(radius), int(radius * 2));
+        QVERIFY2(window.mask() == expected, qPrintable(u"radius "_s + QString::number(radius)));
+    }
 }
 
 void tst_WindowUtils::maskOfHugeWindow()

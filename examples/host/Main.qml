@@ -59,7 +59,9 @@ ApplicationWindow {
                 Label { text: "Corner radius"; color: "white" }
                 Slider {
                     id: radiusSlider
-                    from: 0; to: 60; value: 24
+                    // Up to half the shorter side, past which the mask is no rounded rectangle
+                    // and the background's Rectangle caps its radius.
+                    from: 0; to: Math.min(window.width, window.height) / 2; value: 24
                     Layout.fillWidth: true
                 }
                 Label { text: window.cornerRadius; color: "white"; Layout.preferredWidth: 24 }
