@@ -9,9 +9,9 @@
 
 # Every command runs in a PID namespace of its own, whose end takes every process inside with
 # it: dpkg, which apt runs in a pty session of its own, out of reach of a signal to the caller's
-# process group, and any daemon. Sourcing this makes INT and TERM end the running command so,
-# and only then exit through the script's EXIT trap, which may then clean up what it used.
-debian_tree_pid=
+# process group, and any daemon. Sourcing this makes INT and TERM end the running commands so,
+# and only then exit through the script's EXIT trap, which may then clean up what they used.
+debian_tree_pids=()
 trap 'debian_tree_end 130' INT
 trap 'debian_tree_end 143' TERM
 
@@ -27,14 +27,22 @@ debian_tree_lock() {
 }
 
 # debian_tree_namespace SCRIPT ARG...: runs the bash SCRIPT with its arguments in a PID
-# namespace and a private mount namespace of its own.
+# namespace and a private mount namespace of its own, and returns its status; with
+# debian_tree_background set, returns at once, the command's PID in $!, for debian_tree_wait.
 debian_tree_namespace() {
     # In the background, so that a signal to this script is handled at once.
     unshare --pid --fork --kill-child --mount --propagation private /bin/bash -euc "$@" <&0 &
-    debian_tree_pid=$!
-    local status=0
-    wait "$debian_tree_pid" || status=$?
-    debian_tree_pid=
+    debian_tree_pids+=("$!")
+    [[ -n ${debian_tree_background:-} ]] || debian_tree_wait "$!"
+}
+
+# debian_tree_wait PID: waits for a command that debian_tree_namespace started, with its status.
+debian_tree_wait() {
+    local status=0 i
+    wait "$1" || status=$?
+    for i in "${!debian_tree_pids[@]}"; do
+        [[ ${debian_tree_pids[i]} != "$1" ]] || unset "debian_tree_pids[i]"
+    done
     return $status
 }
 
@@ -66,7 +74,7 @@ debian_tree_scratch() {
         tree=$1 dir=$2 shared=$3
         shift 3
         mount -t tmpfs -o mode=755 zorv-scratch "$dir"
-        mkdir "$dir/tmp"
+        mkdir -m 1777 "$dir/tmp"
         if [[ $tree != - ]]; then
             mkdir "$dir"/{upper,work,tree}
             mount -t overlay -o "lowerdir=$tree,upperdir=$dir/upper,workdir=$dir/work" zorv-scratch "$dir/tree"
@@ -78,19 +86,19 @@ debian_tree_scratch() {
         TMPDIR=$dir/tmp exec "$@"' debian-tree "$@"
 }
 
-# Ends the running command and every process in it: killed, unshare takes the namespace's
+# Ends the running commands and every process in them: killed, unshare takes the namespace's
 # first process with it (--kill-child), which the kernel lets go only once every other
 # process inside has ended.
 debian_tree_end() {
-    local pid=$debian_tree_pid first i
-    if [[ -n $pid ]]; then
-        first=$(pgrep -P "$pid" || true)
+    local pids=("${debian_tree_pids[@]}") firsts i
+    if ((${#pids[@]})); then
+        firsts=$(pgrep -d ' ' -P "$(IFS=,; echo "${pids[*]}")" || true)
         # Polled: bash's wait can hang in a trap that interrupted a wait. Quiet, or bash
         # reports the kill.
         {
-            kill -KILL "$pid"
+            kill -KILL "${pids[@]}"
             for ((i = 0; i < 100; i++)); do
-                kill -0 "$pid" ${first:+"$first"} || break
+                kill -0 "${pids[@]}" $firsts || break
                 sleep 0.1
             done
         } 2>/dev/null || true
@@ -123,13 +131,14 @@ debian_tree_mirror() {
 # callers install into it, they install on every run, so that changes to their package lists
 # reach a kept tree. Call it with the tree locked.
 debian_tree_make() {
-    local suite=$1 root=$2 key=$3 t0=$SECONDS mirror
+    local suite=$1 root=$2 key=$3 t0=$SECONDS mirror anew
+    anew="tree at $root is incomplete"
     shift 3
     if [[ -f $root/.tree-ready ]] && [[ $(<"$root/.tree-ready") != "$key" ]]; then
-        echo "debian-tree: $root was made for other packages, making it anew"
+        anew="$root was made for other packages than '$key'"
         rm -f "$root/.tree-ready"
     elif [[ -f $root/.tree-ready ]] && ! debian_tree_repair "$root"; then
-        echo "debian-tree: dpkg in $root cannot be repaired, making the tree anew"
+        anew="dpkg in $root cannot be repaired"
         rm -f "$root/.tree-ready"
     fi
     # This machine's apt may accept an archive past its Valid-Until date (a snapshot mirror's);
@@ -140,7 +149,7 @@ debian_tree_make() {
     fi
     if [[ ! -f $root/.tree-ready ]]; then
         if [[ -d $root ]]; then
-            echo "debian-tree: tree at $root is incomplete, making it anew"
+            echo "debian-tree: $anew, making it anew"
             findmnt -rn -o TARGET | grep -q "^$root/" && { echo "debian-tree: $root still has mounts" >&2; return 1; }
             rm -rf --one-file-system "$root"
         fi
