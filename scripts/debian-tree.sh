@@ -153,7 +153,7 @@ debian_tree_make() {
             findmnt -rn -o TARGET | grep -q "^$root/" && { echo "debian-tree: $root still has mounts" >&2; return 1; }
             rm -rf --one-file-system "$root"
         fi
-        command -v mmdebstrap >/dev/null || "$(dirname "${BASH_SOURCE[0]}")/install-deps" --with-debian-trees
+        command -v mmdebstrap >/dev/null || "$(dirname "${BASH_SOURCE[0]}")/install-deps"
         mirror=$(debian_tree_mirror)
         debian_tree_namespace 'exec "$@" </dev/null' debian-tree \
             mmdebstrap --mode=root --variant=minbase "${valid_until[@]}" "$@" "$suite" "$root" "$mirror" \
