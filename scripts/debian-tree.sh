@@ -30,8 +30,18 @@ debian_tree_lock() {
 # namespace and a private mount namespace of its own, and returns its status; with
 # debian_tree_background set, returns at once, the command's PID in $!, for debian_tree_wait.
 debian_tree_namespace() {
+    # unshare makes every mount private, which it cannot where / is no mount point (in a chroot,
+    # as in a lane's tree); there the mounts must be private already, as the lane made them.
+    local propagation=private
+    if ! mountpoint -q /; then
+        if grep -q ' shared:' /proc/self/mountinfo; then
+            echo "debian-tree: in a chroot whose mounts are shared; run it in a private mount namespace" >&2
+            return 1
+        fi
+        propagation=unchanged
+    fi
     # In the background, so that a signal to this script is handled at once.
-    unshare --pid --fork --kill-child --mount --propagation private /bin/bash -euc "$@" <&0 &
+    unshare --pid --fork --kill-child --mount --propagation "$propagation" /bin/bash -euc "$@" <&0 &
     debian_tree_pids+=("$!")
     [[ -n ${debian_tree_background:-} ]] || debian_tree_wait "$!"
 }
