@@ -40,8 +40,10 @@ debian_tree_namespace() {
         fi
         propagation=unchanged
     fi
-    # In the background, so that a signal to this script is handled at once.
-    unshare --pid --fork --kill-child --mount --propagation "$propagation" /bin/bash -euc "$@" <&0 &
+    # In the background, so that a signal to this script is handled at once. With a /proc of
+    # its own, whose processes are the namespace's alone (piuparts' lsof reads them all).
+    unshare --pid --fork --kill-child --mount --propagation "$propagation" --mount-proc \
+        /bin/bash -euc "$@" <&0 &
     debian_tree_pids+=("$!")
     [[ -n ${debian_tree_background:-} ]] || debian_tree_wait "$!"
 }
