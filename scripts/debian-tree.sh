@@ -118,22 +118,32 @@ debian_tree_end() {
     exit "$1"
 }
 
-# The archive that this system installs its own release from, as apt has it from the
-# system's sources (sources.list and deb822 .sources files alike); DEBIAN_MIRROR overrides it.
-debian_tree_mirror() {
-    if [[ -n ${DEBIAN_MIRROR:-} ]]; then
-        echo "$DEBIAN_MIRROR"
-        return
-    fi
-    local codename mirror
+# The release that this system installs from and its archive, as apt has them from the
+# system's sources (sources.list and deb822 .sources files alike): the suite that os-release
+# names, else unstable, whose os-release names the next release; DEBIAN_MIRROR overrides the
+# archive.
+debian_tree_release() {
+    local codename targets release
     codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
-    mirror=$(apt-get indextargets --format '$(RELEASE) $(REPO_URI)' "Created-By: Packages" 2>/dev/null |
-        awk -v suite="$codename" '$1 == suite { print $2; exit }')
-    if [[ -z $mirror ]]; then
+    targets=$(apt-get indextargets --format '$(RELEASE) $(REPO_URI)' "Created-By: Packages" 2>/dev/null)
+    release=$(awk -v suite="$codename" '$1 == suite { print; exit }' <<<"$targets")
+    [[ -n $release ]] || release=$(awk '$1 == "sid" || $1 == "unstable" { print; exit }' <<<"$targets")
+    if [[ -n ${DEBIAN_MIRROR:-} ]]; then
+        release=${release%% *}
+        echo "${release:-$codename}" "$DEBIAN_MIRROR"
+    elif [[ -n $release ]]; then
+        echo "$release"
+    else
         echo "debian-tree: no Debian archive for '$codename' in this system's apt sources; set DEBIAN_MIRROR" >&2
         return 1
     fi
-    echo "$mirror"
+}
+
+# The archive of this system's release (debian_tree_release).
+debian_tree_mirror() {
+    local release
+    release=$(debian_tree_release)
+    echo "${release#* }"
 }
 
 # debian_tree_make SUITE ROOT KEY [mmdebstrap option...]: a tree of the suite, made with
