@@ -1,16 +1,17 @@
 # SPDX-License-Identifier: MIT
-# Sourced by the scripts that work in Debian trees made with debootstrap (the Qt 6.8 lane and
-# the package test): making a tree once, holding it for one run at a time, running in it.
-# Every mount lives in a private mount namespace of the one command that needs it, so none
-# reaches the host, whose mounts may be shared (systemd's default), and all of them vanish with
-# that command, however it ends.
+# Sourced by the scripts that work in Debian trees made with mmdebstrap (the Debian lanes and
+# the packages): making a tree once, holding it for one run at a time, running in it or in a
+# throw-away copy of it. Every mount lives in a private mount namespace of the one command that
+# needs it, so none reaches the host, whose mounts may be shared (systemd's default), and all of
+# them vanish with that command, however it ends. They run as root in a chroot, with no
+# subordinate id range: nothing of this system's set-up (/etc/subuid) is touched, so a killed
+# run cannot leave a change there.
 
-# Every command in a tree runs in a PID namespace of its own, whose end takes every process
-# inside with it: dpkg, which apt runs in a pty session of its own, out of reach of a signal to
-# the caller's process group, and any daemon. Sourcing this makes INT and TERM end the running
-# tree command so, and only then exit through the script's EXIT trap, which may then clean up
-# what the command used.
-debian_tree_pid=
+# Every command runs in a PID namespace of its own, whose end takes every process inside with
+# it: dpkg, which apt runs in a pty session of its own, out of reach of a signal to the caller's
+# process group, and any daemon. Sourcing this makes INT and TERM end the running commands so,
+# and only then exit through the script's EXIT trap, which may then clean up what they used.
+debian_tree_pids=()
 trap 'debian_tree_end 130' INT
 trap 'debian_tree_end 143' TERM
 
@@ -25,47 +26,91 @@ debian_tree_lock() {
     flock "$debian_tree_lock_fd"
 }
 
-# debian_tree_run ROOT command...: runs the command in the tree with a clean environment, and
-# with /proc, /dev and /sys inside it. A ROOT of / (a tree that is already this system, as in
-# a lane's chroot) has them.
-debian_tree_run() {
-    local root=$1
-    shift
-    local in_tree=(chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8
-        DEBIAN_FRONTEND=noninteractive "$@")
-    local namespace=(unshare --pid --fork --kill-child)
-    # In the background, so that a signal to this script is handled at once.
-    if [[ $root -ef / ]]; then
-        "${namespace[@]}" "${in_tree[@]}" <&0 &
-    else
-        "${namespace[@]}" --mount --propagation private /bin/bash -euc '
-            root=$1
-            shift
-            mount -t proc proc "$root/proc"
-            mount --rbind /dev "$root/dev"
-            mount --rbind /sys "$root/sys"
-            exec "$@"' debian-tree "$root" "${in_tree[@]}" <&0 &
+# debian_tree_namespace SCRIPT ARG...: runs the bash SCRIPT with its arguments in a PID
+# namespace and a private mount namespace of its own, and returns its status; with
+# debian_tree_background set, returns at once, the command's PID in $!, for debian_tree_wait.
+debian_tree_namespace() {
+    # unshare makes every mount private, which it cannot where / is no mount point (in a chroot,
+    # as in a lane's tree); there the mounts must be private already, as the lane made them.
+    local propagation=private
+    if ! mountpoint -q /; then
+        if grep -q ' shared:' /proc/self/mountinfo; then
+            echo "debian-tree: in a chroot whose mounts are shared; run it in a private mount namespace" >&2
+            return 1
+        fi
+        propagation=unchanged
     fi
-    debian_tree_pid=$!
-    local status=0
-    wait "$debian_tree_pid" || status=$?
-    debian_tree_pid=
+    # In the background, so that a signal to this script is handled at once. With a /proc of
+    # its own, whose processes are the namespace's alone (piuparts' lsof reads them all).
+    unshare --pid --fork --kill-child --mount --propagation "$propagation" --mount-proc \
+        /bin/bash -euc "$@" <&0 &
+    debian_tree_pids+=("$!")
+    [[ -n ${debian_tree_background:-} ]] || debian_tree_wait "$!"
+}
+
+# debian_tree_wait PID: waits for a command that debian_tree_namespace started, with its status.
+debian_tree_wait() {
+    local status=0 i
+    wait "$1" || status=$?
+    for i in "${!debian_tree_pids[@]}"; do
+        [[ ${debian_tree_pids[i]} != "$1" ]] || unset "debian_tree_pids[i]"
+    done
     return $status
 }
 
-# Ends the running tree command and every process in it: killed, unshare takes the namespace's
+# The start of the namespace's script: /proc, /dev and /sys mounted into the tree $1, unless it
+# is this system's root (as in a lane's chroot, which has them).
+debian_tree_mounts='
+    if [[ ! $1 -ef / ]]; then
+        mount -t proc proc "$1/proc"
+        mount --rbind /dev "$1/dev"
+        mount --rbind /sys "$1/sys"
+    fi'
+# A clean environment in the tree.
+debian_tree_env=(/usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8
+    DEBIAN_FRONTEND=noninteractive)
+
+# debian_tree_run ROOT command...: runs the command in the tree.
+debian_tree_run() {
+    debian_tree_namespace "$debian_tree_mounts"'
+        exec chroot "$@"' debian-tree "$1" "${debian_tree_env[@]}" "${@:2}"
+}
+
+# debian_tree_scratch TREE DIR SHARED command...: runs the command on this system with a
+# tmpfs at DIR, which takes the command's temporary files (TMPDIR is DIR/tmp) and, unless TREE
+# is -, a throw-away copy of TREE at DIR/tree (an overlay, so the tree itself stays as it was)
+# with /proc, /dev and /sys, and SHARED, a folder of this system unless it is -, at its /srv.
+# All of it vanishes with the command.
+debian_tree_scratch() {
+    debian_tree_namespace '
+        tree=$1 dir=$2 shared=$3
+        shift 3
+        mount -t tmpfs -o mode=755 zorv-scratch "$dir"
+        mkdir -m 1777 "$dir/tmp"
+        if [[ $tree != - ]]; then
+            mkdir "$dir"/{upper,work,tree}
+            mount -t overlay -o "lowerdir=$tree,upperdir=$dir/upper,workdir=$dir/work" zorv-scratch "$dir/tree"
+            [[ $shared == - ]] || mount --bind "$shared" "$dir/tree/srv"
+            set -- "$dir/tree" "$@"
+            '"$debian_tree_mounts"'
+            shift
+        fi
+        TMPDIR=$dir/tmp exec "$@"' debian-tree "$@"
+}
+
+# Ends the running commands and every process in them: killed, unshare takes the namespace's
 # first process with it (--kill-child), which the kernel lets go only once every other
 # process inside has ended.
 debian_tree_end() {
-    local pid=$debian_tree_pid first i
-    if [[ -n $pid ]]; then
-        first=$(pgrep -P "$pid" || true)
+    local pids=("${debian_tree_pids[@]}") firsts i
+    if ((${#pids[@]})); then
+        firsts=$(pgrep -d ' ' -P "$(IFS=,; echo "${pids[*]}")" || true)
         # Polled: bash's wait can hang in a trap that interrupted a wait. Quiet, or bash
         # reports the kill.
         {
-            kill -KILL "$pid"
+            kill -KILL "${pids[@]}"
             for ((i = 0; i < 100; i++)); do
-                kill -0 "$pid" ${first:+"$first"} || break
+                kill -0 "${pids[@]}" $firsts || break
                 sleep 0.1
             done
         } 2>/dev/null || true
@@ -73,57 +118,72 @@ debian_tree_end() {
     exit "$1"
 }
 
-# The archive that this system installs its own release from, as apt has it from the
-# system's sources (sources.list and deb822 .sources files alike); DEBIAN_MIRROR overrides it.
-debian_tree_mirror() {
-    if [[ -n ${DEBIAN_MIRROR:-} ]]; then
-        echo "$DEBIAN_MIRROR"
-        return
-    fi
-    local codename mirror
+# The release that this system installs from and its archive, as apt has them from the
+# system's sources (sources.list and deb822 .sources files alike): the suite that os-release
+# names, else unstable, whose os-release names the next release; DEBIAN_MIRROR overrides the
+# archive.
+debian_tree_release() {
+    local codename targets release
     codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
-    mirror=$(apt-get indextargets --format '$(RELEASE) $(REPO_URI)' "Created-By: Packages" 2>/dev/null |
-        awk -v suite="$codename" '$1 == suite { print $2; exit }')
-    if [[ -z $mirror ]]; then
+    targets=$(apt-get indextargets --format '$(RELEASE) $(REPO_URI)' "Created-By: Packages" 2>/dev/null)
+    release=$(awk -v suite="$codename" '$1 == suite { print; exit }' <<<"$targets")
+    [[ -n $release ]] || release=$(awk '$1 == "sid" || $1 == "unstable" { print; exit }' <<<"$targets")
+    if [[ -n ${DEBIAN_MIRROR:-} ]]; then
+        release=${release%% *}
+        echo "${release:-$codename}" "$DEBIAN_MIRROR"
+    elif [[ -n $release ]]; then
+        echo "$release"
+    else
         echo "debian-tree: no Debian archive for '$codename' in this system's apt sources; set DEBIAN_MIRROR" >&2
         return 1
     fi
-    echo "$mirror"
 }
 
-# debian_tree_make SUITE ROOT: a minimal tree of the suite, made with debootstrap unless ROOT
-# holds a finished one; an unfinished one is made anew, and so is one whose packages a stopped
-# run left half-installed and dpkg cannot repair. What callers install into it, they install
-# on every run, so that changes to their package lists reach a kept tree. Call it with the
-# tree locked.
+# The archive of this system's release (debian_tree_release).
+debian_tree_mirror() {
+    local release
+    release=$(debian_tree_release)
+    echo "${release#* }"
+}
+
+# debian_tree_make SUITE ROOT KEY [mmdebstrap option...]: a tree of the suite, made with
+# mmdebstrap (minbase unless the options say otherwise) unless ROOT holds a finished one made
+# for the same KEY, which names what the options install; an unfinished one is made anew, and
+# so is one whose packages a stopped run left half-installed and dpkg cannot repair. What
+# callers install into it, they install on every run, so that changes to their package lists
+# reach a kept tree. Call it with the tree locked.
 debian_tree_make() {
-    local suite=$1 root=$2 t0=$SECONDS mirror
-    if [[ -f $root/.tree-ready ]] && ! debian_tree_repair "$root"; then
-        echo "debian-tree: dpkg in $root cannot be repaired, making the tree anew"
+    local suite=$1 root=$2 key=$3 t0=$SECONDS mirror anew
+    anew="tree at $root is incomplete"
+    shift 3
+    if [[ -f $root/.tree-ready ]] && [[ $(<"$root/.tree-ready") != "$key" ]]; then
+        anew="$root was made for other packages than '$key'"
         rm -f "$root/.tree-ready"
+    elif [[ -f $root/.tree-ready ]] && ! debian_tree_repair "$root"; then
+        anew="dpkg in $root cannot be repaired"
+        rm -f "$root/.tree-ready"
+    fi
+    # This machine's apt may accept an archive past its Valid-Until date (a snapshot mirror's);
+    # mmdebstrap's apt, and the tree's (which keeps mmdebstrap's settings), accept it alike.
+    local valid_until=()
+    if [[ $(apt-config dump --no-empty --format '%v%n' Acquire::Check-Valid-Until 2>/dev/null) == false ]]; then
+        valid_until=('--aptopt=Acquire::Check-Valid-Until "false"')
     fi
     if [[ ! -f $root/.tree-ready ]]; then
         if [[ -d $root ]]; then
-            echo "debian-tree: tree at $root is incomplete, making it anew"
+            echo "debian-tree: $anew, making it anew"
             findmnt -rn -o TARGET | grep -q "^$root/" && { echo "debian-tree: $root still has mounts" >&2; return 1; }
             rm -rf --one-file-system "$root"
         fi
-        command -v debootstrap >/dev/null || "$(dirname "${BASH_SOURCE[0]}")/install-deps" --with-debian-trees
+        command -v mmdebstrap >/dev/null || "$(dirname "${BASH_SOURCE[0]}")/install-deps"
         mirror=$(debian_tree_mirror)
-        debootstrap --variant=minbase "$suite" "$root" "$mirror" \
-            >"$root.debootstrap.log" 2>&1 || { tail -20 "$root.debootstrap.log" >&2; return 1; }
-        touch "$root/.tree-ready"
-        echo "debian-tree: debootstrap $suite from $mirror took $((SECONDS - t0)) s"
+        debian_tree_namespace 'exec "$@" </dev/null' debian-tree \
+            mmdebstrap --mode=root --variant=minbase "${valid_until[@]}" "$@" "$suite" "$root" "$mirror" \
+            >"$root.mmdebstrap.log" 2>&1 || { tail -20 "$root.mmdebstrap.log" >&2; return 1; }
+        echo "$key" >"$root/.tree-ready"
+        echo "debian-tree: mmdebstrap $suite from $mirror took $((SECONDS - t0)) s"
     fi
     cp -L /etc/resolv.conf "$root/etc/resolv.conf"
-    # This machine's apt may accept an archive past its Valid-Until date (a snapshot mirror's);
-    # the tree, which uses the same mirror, accepts it alike.
-    local valid_until=$root/etc/apt/apt.conf.d/99zorv-valid-until
-    if [[ $(apt-config dump --no-empty --format '%v%n' Acquire::Check-Valid-Until 2>/dev/null) == false ]]; then
-        echo 'Acquire::Check-Valid-Until "false";' >"$valid_until"
-    else
-        rm -f "$valid_until"
-    fi
     # The certificate authorities that this machine adds to its own (a proxy's, say), so that
     # the tree reaches the registries that the machine reaches. ca-certificates trusts them when
     # installed, or at once where it is.

@@ -251,21 +251,20 @@ if(ZORV_LANE_trees)
         SKIP_RETURN_CODE 77)
 endif()
 
-# The Debian package, installed with apt into a throw-away Debian root and removed again.
-find_program(dpkg-shlibdeps dpkg-shlibdeps)
-find_program(file file)
+# The Debian packages, built from their source package and checked by Debian's own tools in
+# Debian trees of their own.
+find_program(mmdebstrap mmdebstrap)
+find_program(dpkg-source dpkg-source)
 find_program(lintian lintian)
-zorv_lane(package dpkg-shlibdeps file lintian unshare flock)
+find_program(piuparts piuparts)
+find_program(autopkgtest autopkgtest)
+zorv_lane(package mmdebstrap dpkg-source lintian piuparts autopkgtest unshare flock)
 if(ZORV_LANE_package)
     zorv_add_stopping_test(package 1200 ${PROJECT_SOURCE_DIR}/scripts/test-package)
     set_tests_properties(package PROPERTIES LABELS "package;uninstrumented" SKIP_RETURN_CODE 77)
-    # In a tree of its own it touches nothing that the other tests use, so it runs beside them
-    # (tests/CMakeLists.txt); installing into this system itself, it runs alone.
-    if("$ENV{ZORV_PACKAGE_ROOT}" STREQUAL "")
-        set(zorv_beside_tests package)
-        # The longest test starts first, also on a first run, which has no timings yet.
-        set_tests_properties(package PROPERTIES COST 1000)
-    else()
-        set_tests_properties(package PROPERTIES RUN_SERIAL TRUE)
-    endif()
+    # In trees of its own it touches nothing that the other tests use, so it runs beside them
+    # (tests/CMakeLists.txt). The longest test starts first, also on a first run, which has no
+    # timings yet.
+    set(zorv_beside_tests package)
+    set_tests_properties(package PROPERTIES COST 1000)
 endif()
