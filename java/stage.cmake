@@ -2,7 +2,7 @@
 # Lays out the native jar's content in STAGE: the library and the module folder, installed
 # stripped from BUILD_DIR (whose build-tree RUNPATHs point into it), and the deployment
 # descriptor in both places QtJambi's releases read it.
-#   cmake -DBUILD_DIR=... -DSTAGE=... -DLIBDIR=... -DQML_DIR=... -DDESCRIPTOR=... -P stage.cmake
+#   cmake -DBUILD_DIR=... -DSTAGE=... -DLIBDIR=... -DQML_DIR=... -DDESCRIPTOR=... -DPATCHELF=... -P stage.cmake
 # LIBDIR and QML_DIR are the install's library and module folders relative to its prefix.
 file(REMOVE_RECURSE "${STAGE}" "${STAGE}.install")
 foreach(component library qml)
@@ -16,8 +16,11 @@ set(namelink libzorv_native_utils.so)
 file(COPY "${STAGE}.install/${LIBDIR}/${library}" DESTINATION "${STAGE}/lib")
 file(COPY "${STAGE}.install/${QML_DIR}/zorv_native_utils" DESTINATION "${STAGE}/qml")
 file(REMOVE_RECURSE "${STAGE}.install")
-# The plugin finds the library beside the bundle's qml folder, as QtJambi unpacks it.
-file(RPATH_SET FILE "${STAGE}/qml/zorv_native_utils/libzorv_native_utilsplugin.so" NEW_RPATH "$ORIGIN/../../lib")
+# The plugin finds the library beside the bundle's qml folder, as QtJambi unpacks it. patchelf,
+# since CMake rewrites a RUNPATH only within the room the build left, which a short build
+# folder's path does not give.
+execute_process(COMMAND "${PATCHELF}" --set-rpath "$ORIGIN/../../lib"
+    "${STAGE}/qml/zorv_native_utils/libzorv_native_utilsplugin.so" COMMAND_ERROR_IS_FATAL ANY)
 
 file(GLOB module_files RELATIVE "${STAGE}" "${STAGE}/qml/zorv_native_utils/*")
 list(SORT module_files)
