@@ -8,6 +8,21 @@
 // The example hosts, run as a user would with --snapshot, write a capture of their window,
 // which is rounded and shows a capture of itself; given arguments they do not take, they say
 // how to call them and fail at once.
+
+namespace {
+// Whether the host ended in time. One that did not is stopped with TERM, which its run script
+// passes on to what it started (KILL would leave that running), and killed only after that.
+bool finishedInTime(QProcess &host, int msecs)
+{
+    if (host.waitForFinished(msecs))
+        return true;
+    host.terminate();
+    if (!host.waitForFinished(10000))
+        host.kill();
+    return false;
+}
+} // namespace
+
 class tst_Example : public QObject
 {
     Q_OBJECT
@@ -56,7 +71,7 @@ void tst_Example::snapshot()
     QProcess host;
     host.setProcessChannelMode(QProcess::ForwardedChannels);
     host.start(program, arguments + QStringList{QStringLiteral("--snapshot"), file});
-    QVERIFY2(host.waitForFinished(60000), qPrintable(host.errorString()));
+    QVERIFY2(finishedInTime(host, 60000), qPrintable(host.errorString()));
     QCOMPARE(host.exitStatus(), QProcess::NormalExit);
     QCOMPARE(host.exitCode(), 0);
 
@@ -93,10 +108,7 @@ void tst_Example::wrongArguments()
         host.setProcessChannelMode(QProcess::ForwardedOutputChannel);
         host.start(program, arguments + extra);
         // Offscreen, a host that took them would run until the timeout.
-        const bool finished = host.waitForFinished(30000);
-        if (!finished)
-            host.kill();
-        QVERIFY2(finished, what);
+        QVERIFY2(finishedInTime(host, 30000), what);
         QCOMPARE(host.exitStatus(), QProcess::NormalExit);
         QVERIFY2(host.exitCode() != 0, what);
         // It says how to call it.
