@@ -116,6 +116,13 @@ QRegion undrawn(const QSize &size)
     return region;
 }
 
+// The window's device pixels of a fresh grab: where the platform scales the window as well, it
+// may round the buffer up past them.
+QImage windowPixels(QQuickWindow *window)
+{
+    return window->grabWindow().copy(QRect(QPoint(), window->size() * window->devicePixelRatio()));
+}
+
 // Where two images differ but in the pixels ignored, for a failure message; empty when they
 // have the same size and pixels, whatever their formats.
 QString difference(const QImage &actual, const QImage &expected, const QRegion &ignored = {})
@@ -306,10 +313,13 @@ void tst_WindowUtils::captureShownByImage()
     const QPixmap capture = served(*engine, id);
 
     // The grab's own pixels, alpha and all: the same frame rendered again gives the same ones.
-    const QImage grab = view->grabWindow();
+    // Where the grab is larger than the window, they stay in its buffer, line for line.
+    const QImage fullGrab = view->grabWindow();
+    const QImage grab = windowPixels(view.get());
     const QRegion undrawnPixels = undrawn(view->size());
     QCOMPARE(capture.toImage().format(), grab.format());
     QCOMPARE(difference(capture.toImage(), grab, undrawnPixels), QString());
+    QCOMPARE(capture.toImage().bytesPerLine(), fullGrab.bytesPerLine());
     if (color.alpha() < 255 && grab.hasAlphaChannel()) {
         const QPoint clear = QPoint(110, 70) * view->devicePixelRatio();
         QCOMPARE(qAlpha(capture.toImage().pixel(clear)), 0);
@@ -428,7 +438,7 @@ void tst_WindowUtils::pixmapOfEitherSceneGraphShownByImage()
     QFETCH(QColor, color);
     auto view = shownWindow(content, {121, 81}, color); // at ratio 1.5, no whole device pixels
     QVERIFY(view);
-    const QImage grab = view->grabWindow();
+    const QImage grab = windowPixels(view.get());
     const QRegion undrawnPixels = undrawn(view->size());
     QPixmap pixmap = QPixmap::fromImage(grab.convertToFormat(format), Qt::NoFormatConversion);
     QCOMPARE(pixmap.toImage().format(), format);
