@@ -28,7 +28,8 @@ class ZORV_NATIVE_UTILS_EXPORT WindowUtils : public QObject
 public:
     // The factory the QML engine calls; ignores both engines and returns get().
     static WindowUtils *create(QQmlEngine *, QJSEngine *);
-    // The one instance of the process, made on first use; never null.
+    // The one instance of the process, made on first use by any thread; never null. It lives on
+    // the application's thread, or, made before any application, on the thread that made it.
     static WindowUtils *get();
 
     // Grabs the window's contents into ImageBuffer under a fresh identifier (decimal
