@@ -8,16 +8,13 @@
 //    finds the library beside it through its RUNPATH alone.
 // Each runs in a process of its own (CTest: bundle_library, bundle_plugin), as a loaded library
 // would serve the other.
+#include "testutils.h"
+
 #include <QtCore/qdir.h>
 #include <QtCore/qfile.h>
 #include <QtCore/qlibrary.h>
 #include <QtCore/qtemporarydir.h>
 #include <QtCore/qxmlstream.h>
-#include <QtQml/qqmlcomponent.h>
-#include <QtQml/qqmlengine.h>
-#include <QtTest/qtest.h>
-
-#include <memory>
 
 class tst_Bundle : public QObject
 {
@@ -29,7 +26,6 @@ private slots:
     void plugin();
 
 private:
-    void imports(QQmlEngine &engine);
     static QByteArray mappings();
 
     QTemporaryDir deployment;
@@ -76,7 +72,7 @@ void tst_Bundle::library()
     QQmlEngine engine;
     for (const QString &path : engine.importPathList())
         QVERIFY2(!path.startsWith(deployment.path()), qPrintable(path));
-    imports(engine);
+    TestUtils::verifyModuleImports(engine);
     if (QTest::currentTestFailed())
         return;
     QVERIFY(!mappings().contains("libzorv_native_utilsplugin.so"));
@@ -86,25 +82,13 @@ void tst_Bundle::plugin()
 {
     QQmlEngine engine;
     engine.addImportPath(deployment.filePath(QStringLiteral("qml")));
-    imports(engine);
+    TestUtils::verifyModuleImports(engine);
     if (QTest::currentTestFailed())
         return;
     const QByteArray maps = mappings();
     const QString plugin = deployment.filePath(QStringLiteral("qml/zorv_native_utils/libzorv_native_utilsplugin.so"));
     for (const QString &file : {plugin, deployment.filePath(libraryName)})
         QVERIFY2(maps.contains(QFile::encodeName(QFileInfo(file).canonicalFilePath())), qPrintable(file));
-}
-
-void tst_Bundle::imports(QQmlEngine &engine)
-{
-    QQmlComponent component(&engine);
-    component.setData("import QtQml\nimport zorv_native_utils\n"
-                      "QtObject { property int major: NativeUtilsMeta.majorVersion;"
-                      " property url url: ImageBuffer.toUrl('id') }\n", QUrl());
-    std::unique_ptr<QObject> object(component.create());
-    QVERIFY2(object, qPrintable(component.errorString()));
-    QCOMPARE(object->property("major").toInt(), 1);
-    QCOMPARE(object->property("url").toUrl(), QUrl(QStringLiteral("image://native_utils_image/id")));
 }
 
 // The files mapped into this process, as the kernel (or the emulator) lists them.
