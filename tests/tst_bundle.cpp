@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The native jar's bundle, staged by the build (ZORV_BUNDLE_STAGE), laid out as QtJambi's loader
 // lays it out from the jar's deployment descriptor: each library and file it names copied, each
-// symlink made. This process links neither the library nor Qt Quick's own QML modules' paths:
+// symlink made. This process links neither the library nor the plugin, and CTest gives it no
+// import path:
 //  - library: loaded from the layout as the loader loads it, it registers the module, which an
 //    engine imports with no import path, the plugin never loaded;
 //  - plugin: an engine with the layout's qml folder on its import path loads the plugin, which
