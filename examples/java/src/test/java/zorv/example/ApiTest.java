@@ -61,7 +61,7 @@ public final class ApiTest {
         rows.put("a capture", new Object[] {capture, captureId});
         rows.put("toUrl", new Object[] {imageBuffer.toUrl("made-by_hand.1~"), "made-by_hand.1~"});
         rows.put("the empty URL of no window", new Object[] {windowUtils.captureImage(null), null});
-        rows.put("another scheme", new Object[] {new QUrl("file:///tmp/" + captureId), null});
+        rows.put("another scheme", new Object[] {new QUrl("http://native_utils_image/" + captureId), null});
         rows.put("another provider", new Object[] {new QUrl("image://other/" + captureId), null});
         rows.put("no path", new Object[] {new QUrl("image://native_utils_image"), null});
         rows.forEach((row, values) -> {

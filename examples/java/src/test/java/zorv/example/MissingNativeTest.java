@@ -23,7 +23,7 @@ public final class MissingNativeTest {
         "qtjambi-native", new String[] {"zorv_native_utils: QtJambi's native part is not on the class path",
                                         "add io.qtjambi:qtjambi-native-linux-x64"},
         "qtjambi-release", new String[] {"zorv_native_utils: QtJambi's release is not the one of this machine's Qt",
-                                         "Mismatching versions"});
+                                         "take QtJambi 6.4.x for Qt 6.4, 6.8.x for Qt 6.8"});
 
     static void fail(String why) {
         System.err.println("FAIL: " + why);

@@ -56,13 +56,15 @@ public final class NativeUtils {
         try {
             Class.forName("io.qt.QtUtilities", true, NativeUtils.class.getClassLoader());
         } catch (ClassNotFoundException e) {
-            NoClassDefFoundError error = new NoClassDefFoundError("QtJambi is not on the class path; add "
-                + "io.qtjambi:qtjambi and io.qtjambi:qtjambi-native-" + platform() + " of this machine's Qt (" + RELEASES + ")");
+            NoClassDefFoundError error = new NoClassDefFoundError("QtJambi is not on the class path; add io.qtjambi:qtjambi "
+                + "and io.qtjambi:qtjambi-native-" + platform() + " of this machine's Qt (" + RELEASES + ")");
             error.initCause(e);
             throw error;
         } catch (LinkageError e) {
             String why = e.getMessage() == null ? "" : e.getMessage();
-            if (why.startsWith("Mismatching versions"))
+            // A newer QtJambi names the mismatch; an older one's library does not link to a
+            // newer Qt's private symbols.
+            if (why.startsWith("Mismatching versions") || (why.contains("libQtJambi.so") && why.contains("undefined symbol")))
                 throw linkError("QtJambi's release is not the one of this machine's Qt; take " + RELEASES, e);
             if (notFound(e) && why.startsWith("Library QtJambi "))
                 throw linkError("QtJambi's native part is not on the class path; add io.qtjambi:qtjambi-native-"

@@ -2,7 +2,6 @@
 package io.github.zorv.nativeutils;
 
 import io.qt.QThreadAffinityException;
-import io.qt.QtUtilities;
 import io.qt.core.QObject;
 import io.qt.core.QThread;
 import io.qt.core.QUrl;
@@ -68,15 +67,16 @@ abstract class Singleton {
         }
     }
 
-    /** Fails, as QtJambi's own checks do, unless the caller is on the object's thread. */
+    /**
+     * Fails, as QtJambi's own checks do, unless the caller is on the object's thread; here,
+     * since QtJambi's check does nothing unless the host turns it on (QtJambi 6.8).
+     */
     static void checkThread(QObject object, String call) {
-        try {
-            QtUtilities.threadCheck(object);
-        } catch (QThreadAffinityException e) {
+        QThread expected = object.thread();
+        QThread current = QThread.currentThread();
+        if (!current.equals(expected))
             throw new QThreadAffinityException(call + " called on thread \"" + Thread.currentThread().getName()
-                + "\", not on the engine's thread \"" + name(e.expectedThread()) + "\"", e.object(),
-                e.expectedThread(), e.currentThread());
-        }
+                + "\", not on the engine's thread \"" + name(expected) + "\"", object, expected, current);
     }
 
     private static String name(QThread thread) {
