@@ -51,6 +51,11 @@ public final class NativeUtils {
         loaded = true;
     }
 
+    /** Whether {@link #initialize()} has loaded the native part. */
+    static synchronized boolean isLoaded() {
+        return loaded;
+    }
+
     /** Loads QtJambi itself, whose failures would otherwise look like the module's. */
     private static void loadQtJambi() {
         try {

@@ -56,9 +56,9 @@ abstract class Singleton {
                 + name + " }\n", new QUrl());
             QObject holder = component.isError() ? null : component.create();
             if (holder == null)
-                throw new IllegalStateException(NativeUtils.MODULE + " is not importable in this engine; call NativeUtils."
-                    + "initialize() before asking for " + name + " (" + component.errors().stream()
-                    .map(QQmlError::description).collect(Collectors.joining("; ")) + ")");
+                throw new IllegalStateException(NativeUtils.MODULE + " is not importable in this engine"
+                    + (NativeUtils.isLoaded() ? "" : "; call NativeUtils.initialize() before asking for " + name) + " ("
+                    + component.errors().stream().map(QQmlError::description).collect(Collectors.joining("; ")) + ")");
             QObject instance = (QObject) holder.property("instance");
             holder.dispose();
             return instance;
