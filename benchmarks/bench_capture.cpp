@@ -8,8 +8,8 @@
 //                  provider of its own, which serves it as it is, then its URL
 // The Image fills a second window of the same size. For the capture, grabToImage and the
 // hand-written provider, the time goes on to the first frame of that window that shows the
-// picture (its frameSwapped after Ready), as "captureImage to frame" and so on: making the texture is paid
-// there, and it may cost more for one pixel format than for another. An Image's load converts a
+// picture (its frameSwapped after Ready), as "captureImage to frame" and so on: making the
+// texture is paid there, and it may cost more for one pixel format than for another. An Image's load converts a
 // picture in any format but ARGB32 premultiplied and RGB32 to the former (Qt Quick's texture
 // factory): where the grab comes in another format (OpenGL's RGBA), that conversion of one grab
 // is timed apart, as "conversion".
