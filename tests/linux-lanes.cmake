@@ -73,9 +73,9 @@ endif()
 # The wayland lane: a headless Weston of its own, on the software and the OpenGL scene graph,
 # at device pixel ratio 1 and 2; and on the software scene graph at 3, as an output of scale 2 at
 # a scale factor of 1.5 gives, where its buffer is whole pixels of the output, past the window's
-# device pixels. (There Qt 6.8's OpenGL scene graph shows an Image's picture a pixel off in
-# places, whatever made the picture, so it is left out.) Capture and mask as the client sees them:
-# Weston shows no mask.
+# device pixels. (Qt 6.8's OpenGL scene graph rounds its buffer up there too, but draws the window
+# over all of it, so the window's device pixels are not a top-left part of it: left out, as no
+# crop is right for it.) Capture and mask as the client sees them: Weston shows no mask.
 find_program(weston weston)
 # Qt 6.10 renamed the plugin from libqwayland-generic.so.
 find_file(qt6-wayland NAMES libqwayland-generic.so libqwayland.so
