@@ -5,6 +5,7 @@ import io.github.zorv.nativeutils.NativeUtilsMeta;
 import io.github.zorv.nativeutils.WindowUtils;
 import io.qt.QtUtilities;
 import io.qt.core.QByteArray;
+import io.qt.core.QSize;
 import io.qt.core.QUrl;
 import io.qt.gui.QGuiApplication;
 import io.qt.qml.QQmlApplicationEngine;
@@ -26,8 +27,9 @@ public class Main {
                 + "    property url capture: ImageBuffer.toUrl(\"none\") }\n"), new QUrl("guide.qml"));
         QQuickWindow window = (QQuickWindow) engine.rootObjects().get(0);
         QUrl capture = WindowUtils.of(engine).captureImage(window);
+        QSize size = ImageBuffer.of(engine).size(ImageBuffer.idOf(capture));
         System.out.println("version " + NativeUtilsMeta.of(engine).version() + ", capture "
-                + ImageBuffer.of(engine).size(ImageBuffer.idOf(capture)));
+                + size.width() + "x" + size.height());
         engine.dispose();
         QGuiApplication.shutdown();
     }
