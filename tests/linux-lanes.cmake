@@ -266,9 +266,9 @@ if(PROJECT_BINARY_DIR STREQUAL "${PROJECT_SOURCE_DIR}/build/default" AND TARGET 
     set_tests_properties(run_scripts PROPERTIES LABELS uninstrumented RUN_SERIAL TRUE)
 endif()
 
-# Tests that work in namespaces of their own: the Debian trees' mounts never reach the host,
-# whatever its mounts propagate; a configure with the lanes' tools hidden; and a configure and
-# build with no network.
+# Tests that work in namespaces of their own (label namespaces, as the package test): the Debian
+# trees' mounts never reach the host, whatever its mounts propagate; a configure with the lanes'
+# tools hidden; and a configure and build with no network.
 find_program(unshare unshare)
 find_program(flock flock)
 zorv_lane(trees unshare flock)
@@ -279,7 +279,7 @@ if(ZORV_LANE_trees)
         ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS})
     zorv_add_stopping_test(configure_offline 300 ${CMAKE_CURRENT_SOURCE_DIR}/configure-offline
         ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/configure-offline)
-    set_tests_properties(debian_tree configure_lanes configure_offline PROPERTIES LABELS uninstrumented
+    set_tests_properties(debian_tree configure_lanes configure_offline PROPERTIES LABELS "namespaces;uninstrumented"
         SKIP_RETURN_CODE 77)
 endif()
 
@@ -293,7 +293,7 @@ find_program(autopkgtest autopkgtest)
 zorv_lane(package mmdebstrap dpkg-source lintian piuparts autopkgtest unshare flock)
 if(ZORV_LANE_package)
     zorv_add_stopping_test(package 1200 ${PROJECT_SOURCE_DIR}/scripts/test-package)
-    set_tests_properties(package PROPERTIES LABELS "package;uninstrumented" SKIP_RETURN_CODE 77)
+    set_tests_properties(package PROPERTIES LABELS "package;namespaces;uninstrumented" SKIP_RETURN_CODE 77)
     # In trees of its own it touches nothing that the other tests use, so it runs beside them
     # (tests/CMakeLists.txt). The longest test starts first, also on a first run, which has no
     # timings yet.

@@ -3,9 +3,11 @@
 # user's machine need it: the library with its version and the module folder, the deployment
 # descriptor in both places that QtJambi's releases read (the root for 6.4, META-INF for 6.8),
 # each listing every file; libraries stripped, with no RUNPATH or RPATH but inside the bundle
-# ($ORIGIN), needing no Qt symbol version newer than OLDEST_QT, the oldest Qt that the jar serves.
+# ($ORIGIN), needing no Qt symbol version newer than OLDEST_QT, the oldest Qt that the jar serves;
+# and beside it the sources jar (the C++ it is built from) and the javadoc jar that Maven Central
+# asks of every jar.
 #   cmake -DREPOSITORY=... -DWORK_DIR=... -DREADELF=... -DOLDEST_QT=6.4 -P jar.cmake
-file(GLOB jar "${REPOSITORY}/io/github/zorv/zorv-native-utils-native-linux-x64/*/zorv-native-utils-native-linux-x64-*.jar")
+file(GLOB jar "${REPOSITORY}/io/github/zorv/zorv-native-utils-native-linux-x64/*/zorv-native-utils-native-linux-x64-*[0-9].jar")
 list(LENGTH jar jars)
 if(NOT jars EQUAL 1)
     message(FATAL_ERROR "Expected one native jar in ${REPOSITORY}, found: ${jar}")
@@ -79,6 +81,22 @@ foreach(binary "lib/${library}" ${module}/libzorv_native_utilsplugin.so)
     if(NOT versions)
         string(APPEND failures "${binary}: no Qt_6 symbol version\n")
     endif()
+endforeach()
+
+string(REGEX REPLACE "\\.jar$" "" base "${jar}")
+foreach(classifier_entry sources:windowutils.cpp javadoc:README.txt)
+    string(REPLACE ":" ";" classifier_entry "${classifier_entry}")
+    list(GET classifier_entry 0 classifier)
+    list(GET classifier_entry 1 entry)
+    set(extracted "${WORK_DIR}-${classifier}")
+    file(REMOVE_RECURSE "${extracted}")
+    if(EXISTS "${base}-${classifier}.jar")
+        file(ARCHIVE_EXTRACT INPUT "${base}-${classifier}.jar" DESTINATION "${extracted}")
+    endif()
+    if(NOT EXISTS "${extracted}/${entry}")
+        string(APPEND failures "no ${classifier} jar holding ${entry}\n")
+    endif()
+    file(REMOVE_RECURSE "${extracted}")
 endforeach()
 
 if(failures)
