@@ -234,12 +234,9 @@ find_program(gpg gpg)
 find_program(gpgconf gpgconf)
 set(maven-gpg-plugin maven-gpg-plugin-NOTFOUND)
 if(TARGET maven_artifacts AND gpg)
-    execute_process(COMMAND ${CMAKE_COMMAND} -E env "ZORV_QTJAMBI_REPOSITORY=${ZORV_QTJAMBI_REPOSITORY}"
-            ${PROJECT_SOURCE_DIR}/scripts/mvn-cached --once ${PROJECT_SOURCE_DIR}/java/pom.xml -pl api
-            -Drevision=0 -Dgpg.keyname=check -DbuildDirectory=${CMAKE_CURRENT_BINARY_DIR}/signing-check
-            dependency:resolve-plugins
-        RESULT_VARIABLE no_gpg_plugin OUTPUT_QUIET ERROR_QUIET)
-    file(REMOVE_RECURSE ${CMAKE_CURRENT_BINARY_DIR}/signing-check)
+    # The signing profile's plugins (java/).
+    zorv_maven_resolve(no_gpg_plugin "${CMAKE_CURRENT_BINARY_DIR}/signing-resolve.log"
+        -Dgpg.keyname=check dependency:resolve-plugins)
     if(no_gpg_plugin EQUAL 0)
         set(maven-gpg-plugin maven-gpg-plugin)
     endif()
