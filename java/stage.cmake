@@ -1,12 +1,12 @@
 # SPDX-License-Identifier: MIT
 # Lays out the native jar's content in STAGE: the library and the module folder, installed
 # stripped from BUILD_DIR (whose build-tree RUNPATHs point into it), and the deployment
-# descriptor in both places QtJambi's releases read it; and in STAGE-javadoc the content of its
-# javadoc jar, which has no Java of its own.
-#   cmake -DBUILD_DIR=... -DSTAGE=... -DLIB_DIR=... -DQML_DIR=... -DDESCRIPTOR=... -DPATCHELF=... -P stage.cmake
+# descriptor in both places QtJambi's releases read it.
+#   cmake -DBUILD_DIR=... -DSTAGE=... -DLIB_DIR=... -DQML_DIR=... -DDESCRIPTOR=... -DPATCHELF=... -DPLATFORM=... -P stage.cmake
 # LIB_DIR and QML_DIR are the install's library and module folders, absolute: the install goes
-# under DESTDIR, where a module folder outside the prefix lands too.
-file(REMOVE_RECURSE "${STAGE}" "${STAGE}.install" "${STAGE}-javadoc")
+# under DESTDIR, where a module folder outside the prefix lands too. PLATFORM is QtJambi's name
+# of the build's platform (linux-x64).
+file(REMOVE_RECURSE "${STAGE}" "${STAGE}.install")
 set(ENV{DESTDIR} "${STAGE}.install")
 foreach(component library qml)
     execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --strip --component ${component}
@@ -32,7 +32,3 @@ list(TRANSFORM module_files REPLACE "(.+)" "  <file name=\"\\1\"/>\n")
 list(JOIN module_files "" module_files)
 configure_file("${DESCRIPTOR}" "${STAGE}/qtjambi-deployment.xml" @ONLY)
 configure_file("${DESCRIPTOR}" "${STAGE}/META-INF/qtjambi-deployment.xml" @ONLY)
-file(WRITE "${STAGE}-javadoc/README.txt"
-"The native part of zorv_native_utils for QtJambi holds no Java classes. The Java API's javadoc
-is io.github.zorv:zorv-native-utils:${PROJECT_VERSION}:javadoc.
-")
