@@ -133,7 +133,7 @@ if(EXISTS "${ZORV_PYTHON}")
 endif()
 
 # The benchmarks' smoke test: every benchmark once, on both scene graphs, reported into the
-# build tree; and the README's figures are those that the committed rows give.
+# build tree; and the figures of docs/performance.md are those that the committed rows give.
 if(TARGET bench_capture)
     zorv_lane(bench python3 xvfb-run xauth)
     if(ZORV_LANE_bench)
@@ -141,7 +141,7 @@ if(TARGET bench_capture)
         # It starts X servers, so it stops itself before CTest would.
         zorv_add_stopping_test(bench_smoke 300 ${ZORV_PYTHON} ${PROJECT_SOURCE_DIR}/benchmarks/run.py --quick
             --no-plot --bin-dir ${bench_dir} --out ${bench_dir}/smoke
-            --check-readme ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/benchmarks.tsv)
+            --check-summary ${PROJECT_SOURCE_DIR}/docs/performance.md ${PROJECT_SOURCE_DIR}/docs/benchmarks.tsv)
         set_tests_properties(bench_smoke PROPERTIES LABELS bench)
     endif()
 endif()
