@@ -2,8 +2,9 @@
 # Lays out the native jar's content in STAGE: the library and the module folder, installed
 # stripped from BUILD_DIR (whose build-tree RUNPATHs point into it), and the deployment
 # descriptor in both places QtJambi's releases read it.
-#   cmake -DBUILD_DIR=... -DSTAGE=... -DLIBDIR=... -DQML_DIR=... -DDESCRIPTOR=... -DPATCHELF=... -P stage.cmake
-# LIBDIR and QML_DIR are the install's library and module folders relative to its prefix.
+#   cmake -DBUILD_DIR=... -DSTAGE=... -DLIBDIR=... -DQML_DIR=... -DDESCRIPTOR=... -DPATCHELF=... -DPLATFORM=... -P stage.cmake
+# LIBDIR and QML_DIR are the install's library and module folders relative to its prefix;
+# PLATFORM is QtJambi's name of the build's platform (linux-x64).
 file(REMOVE_RECURSE "${STAGE}" "${STAGE}.install")
 foreach(component library qml)
     execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --strip --prefix "${STAGE}.install"
