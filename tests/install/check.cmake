@@ -1,9 +1,10 @@
 # SPDX-License-Identifier: MIT
 # Checks the installed package:
 #   cmake -DSTEP=<install|consumer|qmlconsumer|runtime|absolute|reprefix> -DBUILD_DIR=... -DWORK_DIR=...
-#         [-DTOOLCHAIN_FILE=... -DEMULATOR=...] -P check.cmake
+#         [-DTOOLCHAIN_FILE=... -DEMULATOR=...] [-DMAVEN=ON -DQTJAMBI_REPOSITORY=...] -P check.cmake
 # A cross build gives its toolchain file, with which the consumers are configured, and its
-# emulator, through which the programs built for its machine run.
+# emulator, through which the programs built for its machine run. absolute also builds the Maven
+# artifacts with MAVEN, from QTJAMBI_REPOSITORY (may be empty).
 set(prefix "${WORK_DIR}/prefix")
 
 function(run)
@@ -58,9 +59,22 @@ elseif(STEP STREQUAL "absolute")
     set(abs_prefix "${WORK_DIR}/absolute-prefix")
     set(qml_dir "${WORK_DIR}/absolute-qml")
     file(REMOVE_RECURSE "${build}" "${abs_prefix}" "${qml_dir}")
-    run("${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${build}" ${module_only}
+    # With the Maven artifacts where the tests' build has them: their native jar holds the module
+    # folder too.
+    set(maven -DZORV_BUILD_MAVEN=OFF)
+    if(MAVEN)
+        set(maven -DZORV_BUILD_MAVEN=ON -DZORV_REQUIRE_ALL_LANES=ON "-DZORV_QTJAMBI_REPOSITORY=${QTJAMBI_REPOSITORY}")
+    endif()
+    run("${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${build}" ${module_only} ${maven}
         "-DCMAKE_INSTALL_PREFIX=${abs_prefix}" "-DZORV_QML_INSTALL_DIR=${qml_dir}")
     run("${CMAKE_COMMAND}" --build "${build}")
+    if(MAVEN)
+        file(GLOB jar "${build}/maven/repository/io/github/zorv/zorv-native-utils-native-linux-x64/*/*-linux-x64-*[0-9].jar")
+        file(ARCHIVE_EXTRACT INPUT "${jar}" DESTINATION "${WORK_DIR}/absolute-jar" PATTERNS qml/zorv_native_utils/qmldir)
+        if(NOT EXISTS "${WORK_DIR}/absolute-jar/qml/zorv_native_utils/qmldir")
+            message(FATAL_ERROR "the native jar '${jar}' holds no module folder")
+        endif()
+    endif()
     run("${CMAKE_COMMAND}" --install "${build}")
     run(${EMULATOR} "${QML_RUNTIME}" -I "${qml_dir}" "${CMAKE_CURRENT_LIST_DIR}/runtime.qml")
 elseif(STEP STREQUAL "reprefix")

@@ -4,8 +4,9 @@
 # descriptor in both places that QtJambi's releases read (the root for 6.4, META-INF for 6.8),
 # each listing every file and naming the jar's platform; libraries built for that platform's
 # machine, stripped, with no RUNPATH or RPATH but inside the bundle ($ORIGIN), needing no Qt
-# symbol version newer than OLDEST_QT, the oldest Qt that the jars serve. Every native jar there
-# is checked, linux-x64's at least.
+# symbol version newer than OLDEST_QT, the oldest Qt that the jars serve; and beside each its
+# sources jar (the C++ it is built from) and javadoc jar, which Maven Central asks of every jar.
+# Every native jar there is checked, linux-x64's at least.
 #   cmake -DREPOSITORY=... -DWORK_DIR=... -DREADELF=... -DOLDEST_QT=6.4 -P jar.cmake
 cmake_minimum_required(VERSION 3.25)
 # The machine of each platform, as readelf names it.
@@ -21,7 +22,7 @@ endif()
 # check_jar(platform): the checks of the one native jar for the platform, into failures.
 function(check_jar platform)
     set(artifact zorv-native-utils-native-${platform})
-    file(GLOB jar "${REPOSITORY}/io/github/zorv/${artifact}/*/${artifact}-*.jar")
+    file(GLOB jar "${REPOSITORY}/io/github/zorv/${artifact}/*/${artifact}-*[0-9].jar")
     list(LENGTH jar jars)
     if(NOT jars EQUAL 1)
         message(FATAL_ERROR "Expected one native jar for ${platform} in ${REPOSITORY}, found: ${jar}")
@@ -99,6 +100,22 @@ function(check_jar platform)
         if(NOT versions)
             string(APPEND failures "${binary}: no Qt_6 symbol version\n")
         endif()
+    endforeach()
+
+    string(REGEX REPLACE "\\.jar$" "" base "${jar}")
+    foreach(classifier_entry sources:windowutils.cpp javadoc:README.txt)
+        string(REPLACE ":" ";" classifier_entry "${classifier_entry}")
+        list(GET classifier_entry 0 classifier)
+        list(GET classifier_entry 1 entry)
+        set(extracted "${WORK_DIR}-${classifier}")
+        file(REMOVE_RECURSE "${extracted}")
+        if(EXISTS "${base}-${classifier}.jar")
+            file(ARCHIVE_EXTRACT INPUT "${base}-${classifier}.jar" DESTINATION "${extracted}")
+        endif()
+        if(NOT EXISTS "${extracted}/${entry}")
+            string(APPEND failures "no ${classifier} jar holding ${entry}\n")
+        endif()
+        file(REMOVE_RECURSE "${extracted}")
     endforeach()
 
     if(failures)
