@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
-// From a window to an Image element that is Ready and holds its picture, four ways:
+// From a window to an Image element that is Ready and holds its picture, five ways:
 //   captureImage   WindowUtils.captureImage, then its URL
 //   grabWindow     QQuickWindow::grabWindow alone: the floor, since no capture costs less
 //   grabToImage    Qt Quick's own grab of the content item, then its result URL (asynchronous)
 //   pngFile        the grab saved as a PNG file and loaded through a file: URL
-// The Image fills a second window of the same size. For the capture and grabToImage, the time
-// goes on to the first frame of that window that shows the picture (its frameSwapped after
-// Ready), as "captureImage to frame" and "grabToImage to frame": making the texture is paid
-// there, and it may cost more for one pixel format than for another. An Image's load converts a
+//   handProvider   what an application writes without the module: the grab kept by an image
+//                  provider of its own, which serves it as it is, then its URL
+// The Image fills a second window of the same size. For the capture, grabToImage and the
+// hand-written provider, the time goes on to the first frame of that window that shows the
+// picture (its frameSwapped after Ready), as "captureImage to frame" and so on: making the
+// texture is paid there, and it may cost more for one pixel format than for another. An Image's load converts a
 // picture in any format but ARGB32 premultiplied and RGB32 to the former (Qt Quick's texture
 // factory): where the grab comes in another format (OpenGL's RGBA), that conversion of one grab
 // is timed apart, as "conversion".
@@ -31,8 +33,10 @@
 #include <windowutils.h>
 
 #include <QtCore/qfile.h>
+#include <QtCore/qhash.h>
 #include <QtGui/qguiapplication.h>
 #include <QtQuick/qquickitem.h>
+#include <QtQuick/qquickimageprovider.h>
 #include <QtQuick/qquickitemgrabresult.h>
 
 #include <array>
@@ -142,6 +146,23 @@ double firstTouchMs(qsizetype bytes)
     return ms;
 }
 
+// The image provider that an application writes for its grabs: it keeps each grab under an
+// identifier of its own and serves it as it is.
+class GrabProvider : public QQuickImageProvider
+{
+public:
+    GrabProvider() : QQuickImageProvider(QQuickImageProvider::Image) { }
+
+    QImage requestImage(const QString &id, QSize *size, const QSize &) override
+    {
+        const QImage grab = grabs.value(id);
+        *size = grab.size();
+        return grab;
+    }
+
+    QHash<QString, QImage> grabs;
+};
+
 struct Contender
 {
     const char *name;
@@ -179,7 +200,10 @@ int main(int argc, char *argv[])
         QImage grab;
         QSharedPointer<QQuickItemGrabResult> grabResult;
         int file = 0;
-        std::array<Contender, 4> contenders{{
+        auto *grabs = new GrabProvider; // the engine owns it
+        screen.view.engine()->addImageProvider(QStringLiteral("grabs"), grabs);
+        int grabId = 0;
+        std::array<Contender, 5> contenders{{
             {"captureImage",
              [&] {
                  const QUrl url = WindowUtils::get()->captureImage(&view);
@@ -209,10 +233,17 @@ int main(int argc, char *argv[])
                  grab = QImage();
                  QFile::remove(scene.dir.filePath(QStringLiteral("grab%1.png").arg(file)));
              }, true},
+            {"handProvider",
+             [&] {
+                 const QString id = QString::number(++grabId);
+                 grabs->grabs.insert(id, view.grabWindow());
+                 show(image, QUrl(QStringLiteral("image://grabs/") + id));
+             },
+             [&] { grabs->grabs.clear(); }, true, "handProvider to frame"},
         }};
 
-        std::array<std::vector<double>, 4> samples;
-        std::array<std::vector<double>, 4> toFrame;
+        std::array<std::vector<double>, std::tuple_size_v<decltype(contenders)>> samples;
+        std::array<std::vector<double>, std::tuple_size_v<decltype(contenders)>> toFrame;
         const auto ms = [&](qint64 from, qint64 to) { return (to - from) / 1e6; };
         for (int round = 0; round < warmup + rounds; ++round) {
             for (size_t i = 0; i < contenders.size(); ++i) {

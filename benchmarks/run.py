@@ -10,8 +10,9 @@ TSV file give, so that no figure there is edited by hand.
     run.py [--bin-dir DIR ...] --check-summary PAGE TSV
 
 Captures run on the software scene graph (offscreen platform) and on OpenGL through Mesa on
-an Xvfb of their own, at device pixel ratio 1 and 2. --quick runs one round at the smallest
-size, as a smoke test.
+an Xvfb of their own, at device pixel ratio 1 and 2, and, where the platform rounds the grab up
+past the window, on the software scene graph of a Weston output of scale 2 at a scale factor of
+1.5. --quick runs one round at the smallest size, as a smoke test, and leaves that case out.
 """
 import argparse
 import datetime
@@ -27,20 +28,29 @@ from pathlib import Path
 
 SIZES = ["640x480", "1920x1080", "3840x2160"]
 CONTENDERS = [("captureImage", "(a) captureImage"), ("grabWindow", "(b) grabWindow"),
-              ("grabToImage", "(c) grabToImage"), ("pngFile", "(d) PNG file")]
+              ("grabToImage", "(c) grabToImage"), ("pngFile", "(d) PNG file"),
+              ("handProvider", "(e) hand-written provider")]
 # To the first frame that shows the picture, as the program names them.
-TO_FRAME = {"captureImage": "captureImage to frame", "grabToImage": "grabToImage to frame"}
+TO_FRAME = {"captureImage": "captureImage to frame", "grabToImage": "grabToImage to frame",
+            "handProvider": "handProvider to frame"}
+RUN_ON_SERVER = str(Path(__file__).resolve().parent.parent / "tests" / "run-on-server")
 SCENE_GRAPHS = {
     "software": ([], {"QT_QPA_PLATFORM": "offscreen", "QT_QUICK_BACKEND": "software"}),
     # Large enough for the largest window at ratio 2.
-    "opengl": ([str(Path(__file__).resolve().parent.parent / "tests" / "run-on-server"), "xvfb",
-                "--screen", "7680x4320"], {"QSG_RHI_BACKEND": "opengl"}),
+    "opengl": ([RUN_ON_SERVER, "xvfb", "--screen", "7680x4320"], {"QSG_RHI_BACKEND": "opengl"}),
 }
+# A grab that the platform rounds up past the window: at ratio 3, from a Weston output of scale
+# 2 and a scale factor of 1.5, the software scene graph's buffer is whole pixels of the output.
+# The windows have no whole device pixels there, about 1080p and 4K of them.
+PADDED = ([RUN_ON_SERVER, "weston", "--scale", "2"], {"QT_QUICK_BACKEND": "software"})
+PADDED_FACTOR = 1.5
+PADDED_SIZES = ["641x361", "1281x721"]
 
 
 def run(bin_dir, program, args, scene_graph="software", dpr=1):
-    """Runs one benchmark program; returns its rows, split on tabs."""
-    wrapper, env = SCENE_GRAPHS[scene_graph]
+    """Runs one benchmark program on a scene graph of SCENE_GRAPHS, or on PADDED; returns its rows,
+    split on tabs."""
+    wrapper, env = PADDED if scene_graph == "padded" else SCENE_GRAPHS[scene_graph]
     environment = {k: v for k, v in os.environ.items() if k not in ("QT_QUICK_BACKEND", "QT_SCALE_FACTOR")}
     environment.update(env, QT_SCALE_FACTOR=str(dpr), XDG_RUNTIME_DIR=PRIVATE_DIR, TMPDIR=PRIVATE_DIR)
     command = wrapper + [str(Path(bin_dir) / program)] + args
@@ -95,24 +105,64 @@ def capture_table(rows):
 
 def frame_table(rows):
     results = {(r[0], r[1], r[2], r[3], r[4]): r for r in rows}
-    lines = ["| memory | scene graph | ratio | window | (a) captureImage to the frame | (c) grabToImage to the frame "
-             "| (a) to the frame less to Ready | (c) to the frame less to Ready | conversion at the Image's load |",
-             "|---|---|---|---|---|---|---|---|---|"]
+    labels = dict(CONTENDERS)
+    lines = ["| memory | scene graph | ratio | window | "
+             + " | ".join(f"{labels[name]} to the frame" for name in TO_FRAME) + " | "
+             + " | ".join(f"{labels[name].split()[0]} to the frame less to Ready" for name in TO_FRAME)
+             + " | conversion at the Image's load |", "|---|---|---|---|" + "---|" * (2 * len(TO_FRAME) + 1)]
+    first = next(iter(TO_FRAME))
     for memory in MEMORY:
         for scene_graph in SCENE_GRAPHS:
             for dpr in ("1", "2"):
                 for size in SIZES:
                     key = (f"capture-{memory}", scene_graph, dpr, size)
-                    if (*key, TO_FRAME["captureImage"]) not in results:
+                    if (*key, TO_FRAME[first]) not in results:
                         continue
-                    capture, capture_text = cell(results[(*key, TO_FRAME["captureImage"])])
-                    grab, grab_text = cell(results[(*key, TO_FRAME["grabToImage"])])
+                    capture = cell(results[(*key, TO_FRAME[first])])[0]
+                    frames = []
+                    for name in TO_FRAME:
+                        median, text = cell(results[(*key, TO_FRAME[name])])
+                        frames.append(f"{text} ms" + (f", {median / capture:.2f}× (a)" if name != first else ""))
                     after = [f"{cell(results[(*key, TO_FRAME[name])])[0] - cell(results[(*key, name)])[0]:.3g} ms"
                              for name in TO_FRAME]
                     conversion = results.get((*key, "conversion"))
-                    lines.append(f"| {memory} | {scene_graph} | {dpr} | {size} | {capture_text} ms | {grab_text} ms, "
-                                 f"{grab / capture:.2f}× (a) | " + " | ".join(after)
+                    lines.append(f"| {memory} | {scene_graph} | {dpr} | {size} | " + " | ".join(frames + after)
                                  + f" | {cell(conversion)[1] + ' ms' if conversion else 'none'} |")
+    return "\n".join(lines)
+
+
+def peer_table(rows):
+    """The capture beside what an application writes without the module, case by case."""
+    results = {(r[0], r[1], r[2], r[3], r[4]): float(r[5]) for r in rows}
+    frame_a, frame_e = TO_FRAME["captureImage"], TO_FRAME["handProvider"]
+    lines = ["| memory | scene graph | ratio | window | (a) to the frame | (e) to the frame | (a) − (e) "
+             "| (a) ÷ (e) | (a) ÷ (e) to Ready |", "|---|---|---|---|---|---|---|---|---|"]
+    for memory in MEMORY:
+        for scene_graph in SCENE_GRAPHS:
+            for dpr in ("1", "2"):
+                for size in SIZES:
+                    key = (f"capture-{memory}", scene_graph, dpr, size)
+                    if (*key, frame_e) not in results:
+                        continue
+                    a, e = results[(*key, frame_a)], results[(*key, frame_e)]
+                    ready = results[(*key, "captureImage")] / results[(*key, "handProvider")]
+                    lines.append(f"| {memory} | {scene_graph} | {dpr} | {size} | {a:.3g} ms | {e:.3g} ms "
+                                 f"| {a - e:+.3g} ms | {a / e:.2f}× | {ready:.2f}× |")
+    return "\n".join(lines)
+
+
+def padded_table(rows):
+    """The captures of windows whose grab the platform rounds up past them."""
+    results = {(r[3], r[4]): r for r in rows}
+    lines = ["| window | ratio | (a) captureImage | (b) grabWindow | (a) ÷ (b) | (e) hand-written provider "
+             "| (a) to the frame | (e) to the frame | (a) ÷ (e) to the frame |",
+             "|---|---|---|---|---|---|---|---|---|"]
+    for size in dict.fromkeys(r[3] for r in rows):
+        a, b, e = (cell(results[(size, name)]) for name in ("captureImage", "grabWindow", "handProvider"))
+        frame_a, frame_e = (cell(results[(size, TO_FRAME[name])]) for name in ("captureImage", "handProvider"))
+        ratio = next(r[2] for r in rows if r[3] == size)
+        lines.append(f"| {size} | {ratio} | {a[1]} ms | {b[1]} ms | {a[0] / b[0]:.2f}× | {e[1]} ms | {frame_a[1]} ms "
+                     f"| {frame_e[1]} ms | {frame_a[0] / frame_e[0]:.2f}× |")
     return "\n".join(lines)
 
 
@@ -233,13 +283,15 @@ def summary_block(rows):
              f"| {width} × {height}, ratio 1, warm / cold | software scene graph | OpenGL (Mesa, Xvfb) |",
              "|---|---|---|"]
     headline = [(scene_graph, "1", size) for scene_graph in SCENE_GRAPHS]
-    frame_a, frame_c = TO_FRAME["captureImage"], TO_FRAME["grabToImage"]
+    frame_a, frame_c, frame_e = TO_FRAME["captureImage"], TO_FRAME["grabToImage"], TO_FRAME["handProvider"]
     for name, label, to in (("grabWindow", "(b) `grabWindow` alone, the floor", None),
                             ("captureImage", "(a) `WindowUtils.captureImage`, then its URL", "grabWindow"),
                             ("grabToImage", "(c) `grabToImage`, then its result URL", "captureImage"),
                             ("pngFile", "(d) the grab as a PNG file, then a `file:` URL", "captureImage"),
                             (frame_a, "(a) on to the first frame that shows it", None),
-                            (frame_c, "(c) on to the first frame that shows it", frame_a)):
+                            (frame_c, "(c) on to the first frame that shows it", frame_a),
+                            (frame_e, "(e) the grab from a hand-written provider, on to the first frame that "
+                                      "shows it", frame_a)):
         against = {"grabWindow": "the grab", "captureImage": "(a)", frame_a: "(a) to its frame"}.get(to)
         cells = [" / ".join(f"{capture[(memory, *case, name)]:.3g} ms"
                             + (f", {ratio(memory, case, name, to):.2f}×" if to else "") for memory in MEMORY)
@@ -260,6 +312,19 @@ def summary_block(rows):
                  f"{span([ratio('warm', c, frame_c, frame_a) for c in at['1']])} a capture at ratio 1"
                  + (f", and {span([ratio('warm', c, frame_c, frame_a) for c in at['2']])} at ratio 2" if at["2"] else "")
                  + " (warm).")
+    peer = {m: [ratio(m, c, frame_a, frame_e) for c in cases] for m in MEMORY}
+    lines.append("- Beside the hand-written provider, which serves the grab as it is from an image provider of "
+                 "its own, a capture to the first frame takes "
+                 + listed([f"{span(peer[m])} the provider's time with {m} memory" for m in MEMORY])
+                 + ", over every size, ratio and scene graph ([by case](benchmarks.md#beside-a-hand-written-provider)).")
+    padded = [r for r in rows if r[0] == "padded-warm"]
+    if padded:
+        at = {(r[3], r[4]): float(r[5]) for r in padded}
+        sizes = list(dict.fromkeys(r[3] for r in padded))
+        lines.append(f"- Where the platform rounds the grab up past the window (ratio {padded[0][2]} on Weston, "
+                     "software scene graph), the capture crops it without a copy: "
+                     + listed([f"{at[(w, 'captureImage')] / at[(w, 'grabWindow')]:.2f}× the grab alone at "
+                               f"{w.replace('x', ' × ')}" for w in sizes]) + " (warm).")
     converted = [c for c in cases if ("warm", *c, "conversion") in capture]
     if converted:
         net = [(capture[("warm", *c, "captureImage")] - capture[("warm", *c, "conversion")])
@@ -364,10 +429,13 @@ picture) whose text changes before every contender, so that each one renders wha
 - (c) Qt Quick's `grabToImage` on the window's content item, then its result URL, until the
   `Image` is Ready. It grabs at the item's size in device-independent pixels, so at ratio 2 it
   holds a quarter of the window's pixels: not the same picture;
-- (d) the grab saved as a PNG file and loaded through a `file:` URL.
+- (d) the grab saved as a PNG file and loaded through a `file:` URL;
+- (e) what an application writes without the module: the grab kept by a `QQuickImageProvider` of
+  its own, which serves it as it is, then its URL, until the `Image` is Ready. Its `Image` pays
+  the same conversion at the load as (a)'s.
 
-The `Image` fills a second window of the window's size. For (a) and (c) the time also runs on to
-the first frame of that window that shows the picture (its `frameSwapped` after Ready), where
+The `Image` fills a second window of the window's size. For (a), (c) and (e) the time also runs on
+to the first frame of that window that shows the picture (its `frameSwapped` after Ready), where
 the texture is made. On OpenGL, where the grab comes as RGBA, the conversion to ARGB32
 premultiplied that an `Image`'s load makes of any other format is timed apart, on one grab.
 
@@ -386,6 +454,11 @@ so that each result lands in fresh pages, which the kernel zeroes on first touch
 application that keeps its captures; so no contender's time depends on what another one freed.
 The cost of first touch is measured apart: fresh pages of one result's size mapped and
 written once each.
+
+Where a platform scales the window as well as Qt, it may round the window's buffer up past the
+window's device pixels, and the capture crops the grab to the window. That case runs on a
+headless Weston whose output has scale 2, at a scale factor of 1.5 (ratio 3), on the software
+scene graph, whose grab there is the rounded buffer, with warm memory.
 """
 
 
@@ -394,7 +467,7 @@ def machine(info):
             f"a core, L3 {info.get('L3 cache', '?')}\n"
             f"- Qt {info.get('Qt', '?')}; {info.get('system', '?')}\n"
             "- scene graphs: software on the offscreen platform; OpenGL on Xvfb (xcb) through Mesa "
-            "(llvmpipe, no GPU)\n")
+            "(llvmpipe, no GPU); the rounded grab: software on a headless Weston (Wayland)\n")
 
 
 # The programs' runtime and temporary folder, private to this run and removed at its end, so
@@ -436,6 +509,10 @@ def tables(rows):
     return (f"### From a window to a Ready Image (ms, median (min–max) of {info.get('rounds', '?')} rounds, "
             f"and × grabWindow)\n\n{capture_table(kind['capture'])}\n\n"
             f"### On to the first frame that shows it (ms, median (min–max))\n\n{frame_table(kind['capture'])}\n\n"
+            f"### Beside a hand-written provider\n\n(a) the capture and (e) the grab from a hand-written provider, "
+            f"each to the first frame that shows it (medians)\n\n{peer_table(kind['capture'])}\n\n"
+            + (f"### A grab rounded up past the window (ms, median (min–max))\n\n{padded_table(kind['padded-warm'])}\n\n"
+               if kind["padded-warm"] else "") +
             f"### First touch of fresh pages\n\n{first_touch_table(kind['firsttouch'])}\n\n"
             f"### Serving\n\n{serving_table(kind['serving'])}\n\n"
             f"### Memory\n\n{memory_table(kind['memory'])}\n\n### Rounded mask\n\n{radius_table(kind['radius'])}\n")
@@ -468,6 +545,10 @@ def report(args):
     rows += run(args.bin_dir, "bench_serving", rounds + entries)
     radii = ["10"] if args.quick else ["10", "100", "1000", "5000", "20000", "1e9"]
     rows += run(args.bin_dir, "bench_radius", rounds + radii)
+    if not args.quick:
+        padded = run(args.bin_dir, "bench_capture", rounds + warmup + ["--cold", "0"] + PADDED_SIZES, "padded",
+                     PADDED_FACTOR)
+        rows += [["padded-warm", *r[1:]] if r[0] == "capture-warm" else r for r in padded if r[0] != "info"]
     rows += machine_rows() + [["info", "rounds", str(round_count)], ["info", "quick", "yes" if args.quick else "no"],
                               ["info", "plot", "no" if args.no_plot else "yes"]]
 

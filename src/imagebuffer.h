@@ -32,7 +32,9 @@ public:
     // The factory the QML engine calls: installs an image provider for the store on
     // the engine, so that engine resolves the image URLs, and returns get().
     static ImageBuffer *create(QQmlEngine *engine, QJSEngine *);
-    // The one instance of the process, made on first use; never null. Installs nothing.
+    // The one instance of the process, made on first use by any thread; never null. It lives on
+    // the application's thread, or, made before any application, on the thread that made it.
+    // Installs nothing.
     static ImageBuffer *get();
 
     // Stores the pixmap (a shared copy; a null pointer stores a null pixmap) with the

@@ -25,7 +25,8 @@ class ZORV_NATIVE_UTILS_EXPORT NativeUtilsMeta : public QObject
 public:
     // The factory the QML engine calls; ignores both engines and returns get().
     static NativeUtilsMeta *create(QQmlEngine *, QJSEngine *);
-    // The one instance of the process, made on first use; never null.
+    // The one instance of the process, made on first use by any thread; never null. It lives on
+    // the application's thread, or, made before any application, on the thread that made it.
     static NativeUtilsMeta *get();
 
     // The version numbers; static, so native code needs no instance.

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -21,33 +22,57 @@ QSize deviceSize(QQuickWindow *window)
     return (QSizeF(window->size()) * window->devicePixelRatio()).toSize();
 }
 
-// The window's contents in device pixels, marked with the window's device pixel ratio
-// so it paints at the window's size; a null pixmap for a window of no area. The pixmap takes
-// over the grab's pixels in the grab's own format (RGBA on OpenGL): a conversion or a copy is
-// a pass over every pixel, up to a fifth of the grab, which every capture would pay; an Image
-// that shows one makes Qt Quick's own conversion, where it needs one, as it loads.
+// The size of the window that a frame of the given pixels covers at the ratio.
+QSize coveredSize(const QSize &pixels, qreal ratio)
+{
+    return (QSizeF(pixels) / ratio).toSize();
+}
+
+// Whether the frame is a render of the window at its current size. Until Qt's OpenGL scene graph
+// has rendered a new size, its grab hands back a frame of the old size with the new scene drawn
+// into a corner of it, whose other pixels are not the window's. A current frame has the window's
+// device pixels, or, where the platform scales the window as well and rounds its buffer to whole
+// pixels of its own, pixels that cover the window's size at its ratio.
+bool isCurrent(const QImage &frame, QQuickWindow *window)
+{
+    return frame.size() == deviceSize(window)
+        || coveredSize(frame.size(), window->devicePixelRatio()) == window->size();
+}
+
+// The image's top-left part of the given size, over the image's own pixels, with its bytes per
+// line: no pixel is copied, and the image lives as long as the part. The pixels are the image's
+// alone first, so the part never shares a buffer that another image may change.
+QImage topLeft(QImage image, const QSize &size)
+{
+    auto owner = std::make_unique<QImage>(std::move(image));
+    uchar *pixels = owner->bits();
+    const QSize part = owner->size().boundedTo(size);
+    QImage cropped(pixels, part.width(), part.height(), owner->bytesPerLine(), owner->format(),
+                   [](void *kept) { delete static_cast<QImage *>(kept); }, owner.get());
+    owner.release(); // the part owns it now
+    return cropped;
+}
+
+// The window's contents in device pixels, marked with the window's device pixel ratio so it paints
+// at the window's size; a null pixmap for a window of no area and for a grab that is not a render of
+// the window as it is. The pixmap takes over the grab's pixels in the grab's own format (RGBA on
+// OpenGL): a conversion or a copy is a pass over every pixel, up to a fifth of the grab, which every
+// capture would pay; an Image that shows one makes Qt Quick's own conversion, where it needs one,
+// as it loads.
 QPixmap grab(QQuickWindow *window)
 {
     const QSize device = deviceSize(window);
     if (device.isEmpty())
         return {};
-    QPixmap pixmap = QPixmap::fromImage(window->grabWindow(), Qt::NoFormatConversion);
-    // Only a grab larger than the window (a frame from before a shrink) is cropped, to what the
-    // two share: a copy costs many times the grab.
-    if (pixmap.width() > device.width() || pixmap.height() > device.height())
-        pixmap = pixmap.copy(pixmap.rect() & QRect(QPoint(), device));
+    QImage frame = window->grabWindow();
+    if (frame.isNull() || !isCurrent(frame, window))
+        return {};
+    // A buffer that the platform rounded up is cropped to the window, sharing its pixels.
+    if (frame.width() > device.width() || frame.height() > device.height())
+        frame = topLeft(std::move(frame), device);
+    QPixmap pixmap = QPixmap::fromImage(std::move(frame), Qt::NoFormatConversion);
     pixmap.setDevicePixelRatio(window->devicePixelRatio());
     return pixmap;
-}
-
-// The size that the grab's pixels cover at the window's ratio: the window's size when the grab
-// is current; less when it is a frame from before the window grew, which Qt's OpenGL scene graph
-// hands back until it has rendered the new size; 0 x 0 for a failed grab.
-QSize coveredSize(const QPixmap &pixmap, QQuickWindow *window)
-{
-    if (pixmap.size() == deviceSize(window))
-        return window->size();
-    return (QSizeF(pixmap.size()) / window->devicePixelRatio()).toSize();
 }
 
 // Keeps twice the radius inside int, so both truncations and every rectangle edge
@@ -170,8 +195,8 @@ QUrl WindowUtils::captureImage(QQuickWindow *source)
         return emptyUrl;
     // The full-size grab is gone by the time the store is touched; only the capture lives on.
     QPixmap capture = grab(source);
-    // The recorded size describes the stored pixels, so an Image sized from it never stretches them.
-    const QSize size = coveredSize(capture, source);
+    // The window's size for a render of it; 0 x 0, as for a failed grab, when there is none.
+    const QSize size = capture.isNull() ? QSize(0, 0) : source->size();
     const QString id = QString::number(d->nextCaptureId());
     return ImageBuffer::get()->add(id, size, &capture);
 }

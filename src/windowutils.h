@@ -28,16 +28,17 @@ class ZORV_NATIVE_UTILS_EXPORT WindowUtils : public QObject
 public:
     // The factory the QML engine calls; ignores both engines and returns get().
     static WindowUtils *create(QQmlEngine *, QJSEngine *);
-    // The one instance of the process, made on first use; never null.
+    // The one instance of the process, made on first use by any thread; never null. It lives on
+    // the application's thread, or, made before any application, on the thread that made it.
     static WindowUtils *get();
 
     // Grabs the window's contents into ImageBuffer under a fresh identifier (decimal
     // milliseconds since the epoch, never the same twice) and returns its URL; an empty
-    // URL for a null window. The pixmap keeps every device pixel, in the grab's format, and
-    // the window's device pixel ratio; the recorded size is the size those pixels cover at
-    // that ratio: the window's size when the grab is current, the last frame's cropped to the
-    // window when Qt hands that back after a resize, 0 x 0 when the grab fails. A window of no
-    // area stores a null pixmap.
+    // URL for a null window. The pixmap keeps every device pixel of the window, in the grab's
+    // format, and the window's device pixel ratio, and the recorded size is the window's. Where Qt
+    // gives no render of the window as it is (the grab fails, or on OpenGL the window was resized
+    // and has not rendered its new size yet), the entry is a null pixmap recorded as 0 x 0, as it
+    // is for a window of no area.
     Q_INVOKABLE QUrl captureImage(QQuickWindow *source);
     // Sets the window's mask to a rectangle of its current size with corners of the
     // given radius (truncated), kept inside the window. Corners too large to reach into

@@ -71,7 +71,11 @@ if(ZORV_LANE_display)
 endif()
 
 # The wayland lane: a headless Weston of its own, on the software and the OpenGL scene graph,
-# at device pixel ratio 1 and 2. Capture and mask as the client sees them: Weston shows no mask.
+# at device pixel ratio 1 and 2; and on the software scene graph at 3, as an output of scale 2 at
+# a scale factor of 1.5 gives, where its buffer is whole pixels of the output, past the window's
+# device pixels. (Qt 6.8's OpenGL scene graph rounds its buffer up there too, but draws the window
+# over all of it, so the window's device pixels are not a top-left part of it: left out, as no
+# crop is right for it.) Capture and mask as the client sees them: Weston shows no mask.
 find_program(weston weston)
 # Qt 6.10 renamed the plugin from libqwayland-generic.so.
 find_file(qt6-wayland NAMES libqwayland-generic.so libqwayland.so
@@ -85,6 +89,8 @@ if(ZORV_LANE_wayland)
         zorv_add_server_test(wayland_windowutils_${scene_graph}_scaled LABEL wayland SERVER ${weston_server}
             ENVIRONMENT ${scene_graph_env_${scene_graph}} QT_SCALE_FACTOR=2 COMMAND $<TARGET_FILE:tst_windowutils>)
     endforeach()
+    zorv_add_server_test(wayland_windowutils_software_scaled_output LABEL wayland SERVER ${weston_server}
+        --scale 2 ENVIRONMENT ${scene_graph_env_software} QT_SCALE_FACTOR=1.5 COMMAND $<TARGET_FILE:tst_windowutils>)
 endif()
 
 # zorv_add_binding_tests(lane host ENVIRONMENT vars... SINGLETONS command... WEBVIEW command...

@@ -116,6 +116,13 @@ QRegion undrawn(const QSize &size)
     return region;
 }
 
+// The window's device pixels of a fresh grab: where the platform scales the window as well, it
+// may round the buffer up past them.
+QImage windowPixels(QQuickWindow *window)
+{
+    return window->grabWindow().copy(QRect(QPoint(), window->size() * window->devicePixelRatio()));
+}
+
 // Where two images differ but in the pixels ignored, for a failure message; empty when they
 // have the same size and pixels, whatever their formats.
 QString difference(const QImage &actual, const QImage &expected, const QRegion &ignored = {})
@@ -306,10 +313,13 @@ void tst_WindowUtils::captureShownByImage()
     const QPixmap capture = served(*engine, id);
 
     // The grab's own pixels, alpha and all: the same frame rendered again gives the same ones.
-    const QImage grab = view->grabWindow();
+    // Where the grab is larger than the window, they stay in its buffer, line for line.
+    const QImage fullGrab = view->grabWindow();
+    const QImage grab = windowPixels(view.get());
     const QRegion undrawnPixels = undrawn(view->size());
     QCOMPARE(capture.toImage().format(), grab.format());
     QCOMPARE(difference(capture.toImage(), grab, undrawnPixels), QString());
+    QCOMPARE(capture.toImage().bytesPerLine(), fullGrab.bytesPerLine());
     if (color.alpha() < 255 && grab.hasAlphaChannel()) {
         const QPoint clear = QPoint(110, 70) * view->devicePixelRatio();
         QCOMPARE(qAlpha(capture.toImage().pixel(clear)), 0);
@@ -336,30 +346,58 @@ void tst_WindowUtils::captureAfterResizeInSameTurn_data()
 {
     QTest::addColumn<QSize>("from");
     QTest::addColumn<QSize>("to");
+    QTest::newRow("shrunk") << QSize(320, 240) << QSize(200, 150);
     QTest::newRow("grown") << QSize(200, 150) << QSize(320, 240);
-    QTest::newRow("shrunk, so a stale frame is cropped") << QSize(320, 240) << QSize(200, 150);
+    QTest::newRow("wider and shorter") << QSize(200, 150) << QSize(320, 100);
+    QTest::newRow("narrower and taller") << QSize(320, 150) << QSize(200, 240);
 }
 
-// Until it has rendered the new size, Qt's OpenGL scene graph hands back a frame of the old size
-// (whose pixels are not the window's); the software one renders anew. Either way the recorded
-// size covers exactly the stored pixels, so an Image sized from it does not stretch them.
+// Resized and captured before the event loop runs, when the content may still have its old size
+// and Qt's OpenGL scene graph has no frame of the new size yet: the capture is a render of the
+// window as it is, or the failed grab, never pixels of another frame. In every layout the
+// quadrants are where the content's size puts them, and the window's white is all else.
 void tst_WindowUtils::captureAfterResizeInSameTurn()
 {
     QFETCH(QSize, from);
     QFETCH(QSize, to);
-    auto view = quadrantWindow(from);
+    auto view = quadrantWindow(from, "yellow");
     QVERIFY(view);
-    const QSize before = view->size(); // a Wayland compositor may grant another size
     view->resize(to);
-    const QSize size = view->size();
+    const QSize size = view->size(); // a Wayland compositor may grant another size
+    const QSizeF layout = view->rootObject()->size();
     const QUrl url = WindowUtils::get()->captureImage(view.get());
     const QString id = idOf(url);
+    QVERIFY2(!id.isEmpty(), qPrintable(url.toString()));
     auto engine = engineUsingImageBuffer();
+    const QImage capture = served(*engine, id).toImage();
     const QSize recorded = ImageBuffer::get()->size(id);
-    QVERIFY2(recorded == size || recorded == size.boundedTo(before),
-             qPrintable(u"recorded %1 x %2"_s.arg(recorded.width()).arg(recorded.height())));
-    QCOMPARE(served(*engine, id).size(), recorded * view->devicePixelRatio());
     ImageBuffer::get()->remove(id);
+    if (capture.isNull()) {
+        QCOMPARE(recorded, QSize(0, 0));
+        return;
+    }
+    QCOMPARE(recorded, size);
+    const qreal dpr = view->devicePixelRatio();
+    QCOMPARE(capture.size(), size * dpr);
+
+    const QRegion undrawnPixels = undrawn(size);
+    const QList<QColor> colors = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::white};
+    for (int y = 0; y < capture.height(); ++y) {
+        for (int x = 0; x < capture.width(); ++x) {
+            QVERIFY2(colors.contains(capture.pixelColor(x, y)) || undrawnPixels.contains(QPoint(x, y)),
+                     qPrintable(u"#%1 at (%2, %3)"_s.arg(capture.pixel(x, y), 8, 16, QChar(u'0')).arg(x).arg(y)));
+        }
+    }
+    const QPointF centres[] = {{0.25, 0.25}, {0.75, 0.25}, {0.25, 0.75}, {0.75, 0.75}};
+    for (int quadrant = 0; quadrant < 4; ++quadrant) {
+        const QPointF centre(centres[quadrant].x() * layout.width(), centres[quadrant].y() * layout.height());
+        if (centre.x() < size.width() && centre.y() < size.height())
+            QCOMPARE(capture.pixelColor((centre * dpr).toPoint()), colors[quadrant]);
+    }
+    if (layout.width() < size.width())
+        QCOMPARE(capture.pixelColor((QPointF((layout.width() + size.width()) / 2, 1) * dpr).toPoint()), colors[4]);
+    if (layout.height() < size.height())
+        QCOMPARE(capture.pixelColor((QPointF(1, (layout.height() + size.height()) / 2) * dpr).toPoint()), colors[4]);
 }
 
 void tst_WindowUtils::captureOfEmptyWindow()
@@ -400,7 +438,7 @@ void tst_WindowUtils::pixmapOfEitherSceneGraphShownByImage()
     QFETCH(QColor, color);
     auto view = shownWindow(content, {121, 81}, color); // at ratio 1.5, no whole device pixels
     QVERIFY(view);
-    const QImage grab = view->grabWindow();
+    const QImage grab = windowPixels(view.get());
     const QRegion undrawnPixels = undrawn(view->size());
     QPixmap pixmap = QPixmap::fromImage(grab.convertToFormat(format), Qt::NoFormatConversion);
     QCOMPARE(pixmap.toImage().format(), format);
