@@ -2,12 +2,12 @@
 # SPDX-License-Identifier: MIT
 """Runs the benchmarks and reports them: a Markdown table on stdout, OUT/benchmarks.md with the
 table, the machine and the date, OUT/capture.svg (time against pixel count) and the raw rows in
-OUT/benchmarks.tsv. With --readme, it also rewrites the README's Performance block from the
-same rows; with --check-readme, it checks that a README's block is what the rows of a TSV file
-give, so that no figure there is edited by hand.
+OUT/benchmarks.tsv. With --summary, it also rewrites the Performance block of a page (docs/performance.md)
+from the same rows; with --check-summary, it checks that a page's block is what the rows of a
+TSV file give, so that no figure there is edited by hand.
 
-    run.py --bin-dir DIR [--out DIR] [--quick] [--no-plot] [--readme README]
-    run.py [--bin-dir DIR ...] --check-readme README TSV
+    run.py --bin-dir DIR [--out DIR] [--quick] [--no-plot] [--summary PAGE]
+    run.py [--bin-dir DIR ...] --check-summary PAGE TSV
 
 Captures run on the software scene graph (offscreen platform) and on OpenGL through Mesa on
 an Xvfb of their own, at device pixel ratio 1 and 2. --quick runs one round at the smallest
@@ -194,8 +194,8 @@ def plot(rows, path):
 LICENCE = "<!-- SPDX-License-Identifier: MIT -->"
 # REUSE-IgnoreEnd
 HEADLINE = "1920x1080"
-README_BEGIN = "<!-- performance: written by benchmarks/run.py from docs/benchmarks.tsv; do not edit -->\n"
-README_END = "<!-- end of performance -->\n"
+SUMMARY_BEGIN = "<!-- performance: written by benchmarks/run.py from docs/benchmarks.tsv; do not edit -->\n"
+SUMMARY_END = "<!-- end of performance -->\n"
 
 
 def span(values, digits=2):
@@ -211,8 +211,8 @@ def listed(items):
     return ", ".join(items[:-1]) + (" and " if len(items) > 1 else "") + items[-1]
 
 
-def readme_block(rows):
-    """The README's Performance figures: the headline table and a few sentences, every figure and
+def summary_block(rows):
+    """The Performance figures: the headline table and a few sentences, every figure and
     range taken from the rows, each range the minimum and maximum over the rows it covers."""
     info = info_of(rows)
     capture = {(r[0][len("capture-"):], r[1], r[2], r[3], r[4]): float(r[5]) for r in rows
@@ -226,7 +226,7 @@ def readme_block(rows):
 
     lines = [f"Made by `scripts/bench` on {info.get('CPU', '?')}, {info.get('cores', '?')} cores, "
              f"Qt {info.get('Qt', '?')} (full tables, machine and method in "
-             "[docs/benchmarks.md](docs/benchmarks.md)), from a window of 96 cards with text, gradients, "
+             "[benchmarks.md](benchmarks.md)), from a window of 96 cards with text, gradients, "
              "rounded corners and a picture to an `Image` that is Ready and holds the capture, and on to "
              "the first frame that shows it; every contender with the same memory, warm (freed memory "
              "stays mapped) or cold (every result in fresh pages):", "",
@@ -297,12 +297,12 @@ def readme_block(rows):
     radius = [r for r in rows if r[0] == "radius"]
     lines.append(f"- `setRadius` on {radius[0][3].replace('x', ' × ')}: "
                  + listed([f"{float(r[5]):.3g} ms at radius {float(r[4].split()[-1]):,.0f}" for r in radius]) + ".")
-    return README_BEGIN + "\n".join(lines) + "\n" + README_END
+    return SUMMARY_BEGIN + "\n".join(lines) + "\n" + SUMMARY_END
 
 
 def replace_block(text, block):
-    """The README text with its Performance block replaced; ValueError if it has none."""
-    begin, end = text.index(README_BEGIN), text.index(README_END) + len(README_END)
+    """The page's text with its Performance block replaced; ValueError if it has none."""
+    begin, end = text.index(SUMMARY_BEGIN), text.index(SUMMARY_END) + len(SUMMARY_END)
     return text[:begin] + block + text[end:]
 
 
@@ -326,17 +326,17 @@ def differs(text, expected, name, source):
     return True
 
 
-def check_readme(readme, tsv):
-    """True when the README's block and the report are what the TSV's rows give: all of the report
+def check_summary(page, tsv):
+    """True when the page's block and the report are what the TSV's rows give: all of the report
     but the date itself, which is the first date in it."""
     rows = read_rows(tsv)
-    text = Path(readme).read_text()
+    text = Path(page).read_text()
     report = Path(tsv).with_name("benchmarks.md")
     written = report.read_text()
     date = re.search(r"\d{4}-\d{2}-\d{2}", written)
-    bad_readme = differs(text, replace_block(text, readme_block(rows)), readme, tsv)
+    bad_page = differs(text, replace_block(text, summary_block(rows)), page, tsv)
     bad_report = differs(written, report_text(rows, date.group(0) if date else "(no date)"), str(report), tsv)
-    return not (bad_readme or bad_report)
+    return not (bad_page or bad_report)
 
 
 def cache_size(level):
@@ -411,16 +411,16 @@ def main():
     parser.add_argument("--out", default="docs", help="where benchmarks.md and capture.svg go")
     parser.add_argument("--quick", action="store_true", help="one round at the smallest size")
     parser.add_argument("--no-plot", action="store_true", help="write no plot")
-    parser.add_argument("--readme", help="a README whose Performance block the run rewrites")
-    parser.add_argument("--check-readme", nargs=2, metavar=("README", "TSV"),
-                        help="check that the README's Performance block is what the TSV's rows give")
+    parser.add_argument("--summary", help="a page whose Performance block the run rewrites")
+    parser.add_argument("--check-summary", nargs=2, metavar=("PAGE", "TSV"),
+                        help="check that the page's Performance block is what the TSV's rows give")
     args = parser.parse_args()
     if args.bin_dir:
         with tempfile.TemporaryDirectory(prefix="zorv-bench.") as PRIVATE_DIR:
             report(args)
-    elif not args.check_readme:
-        parser.error("--bin-dir or --check-readme is needed")
-    if args.check_readme and not check_readme(*args.check_readme):
+    elif not args.check_summary:
+        parser.error("--bin-dir or --check-summary is needed")
+    if args.check_summary and not check_summary(*args.check_summary):
         sys.exit(1)
 
 
@@ -481,10 +481,10 @@ def report(args):
         plot(rows, out / "capture.svg")
     print(f"run.py: wrote {out / 'benchmarks.md'}" + ("" if args.no_plot else f" and {out / 'capture.svg'}"),
           file=sys.stderr)
-    if args.readme:
-        readme = Path(args.readme)
-        readme.write_text(replace_block(readme.read_text(), readme_block(rows)))
-        print(f"run.py: rewrote the Performance block of {readme}", file=sys.stderr)
+    if args.summary:
+        page = Path(args.summary)
+        page.write_text(replace_block(page.read_text(), summary_block(rows)))
+        print(f"run.py: rewrote the Performance block of {page}", file=sys.stderr)
 
 
 if __name__ == "__main__":

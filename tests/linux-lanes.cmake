@@ -133,7 +133,7 @@ if(EXISTS "${ZORV_PYTHON}")
 endif()
 
 # The benchmarks' smoke test: every benchmark once, on both scene graphs, reported into the
-# build tree; and the README's figures are those that the committed rows give.
+# build tree; and the figures of docs/performance.md are those that the committed rows give.
 if(TARGET bench_capture)
     zorv_lane(bench python3 xvfb-run xauth)
     if(ZORV_LANE_bench)
@@ -141,7 +141,7 @@ if(TARGET bench_capture)
         # It starts X servers, so it stops itself before CTest would.
         zorv_add_stopping_test(bench_smoke 300 ${ZORV_PYTHON} ${PROJECT_SOURCE_DIR}/benchmarks/run.py --quick
             --no-plot --bin-dir ${bench_dir} --out ${bench_dir}/smoke
-            --check-readme ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/benchmarks.tsv)
+            --check-summary ${PROJECT_SOURCE_DIR}/docs/performance.md ${PROJECT_SOURCE_DIR}/docs/benchmarks.tsv)
         set_tests_properties(bench_smoke PROPERTIES LABELS bench)
     endif()
 endif()
@@ -171,16 +171,24 @@ endif()
 # instrumented plugin, so the asan preset skips them.
 set(java_run ${PROJECT_SOURCE_DIR}/examples/java/run)
 set(QtJambi QtJambi-NOTFOUND)
+set(other_QtJambi other_QtJambi-NOTFOUND)
 set(maven_artifacts maven_artifacts-NOTFOUND)
 if(TARGET maven_artifacts)
     set(maven_artifacts "${ZORV_MAVEN_ARTIFACTS}")
     execute_process(COMMAND ${java_run} --resolve-only RESULT_VARIABLE no_qtjambi OUTPUT_QUIET ERROR_QUIET)
     if(no_qtjambi EQUAL 0)
         set(QtJambi "${java_run}")
+        # QtJambi of the other Qt, for the test of a host built for the wrong one.
+        execute_process(COMMAND ${java_run} --other-qtjambi --resolve-only RESULT_VARIABLE no_other_qtjambi
+            OUTPUT_QUIET ERROR_QUIET)
+        if(no_other_qtjambi EQUAL 0)
+            set(other_QtJambi "${java_run}")
+        endif()
     endif()
 endif()
 zorv_lane(java java mvn javadoc maven_artifacts QtJambi)
 if(ZORV_LANE_java)
+    zorv_lane(java_other_qtjambi other_QtJambi)
     # The host and tests build in the build tree, so no cache folder grows with each checkout.
     set(java_host ${java_run} --build ${CMAKE_CURRENT_BINARY_DIR}/java-host)
     target_compile_definitions(tst_example PRIVATE ZORV_JAVA_RUN="${java_run}"
@@ -192,10 +200,34 @@ if(ZORV_LANE_java)
         zorv_add_binding_tests(${lane} "Java host" NO_IMPORT_PATH ${ARGN} ENVIRONMENT ${webview_environment}
             SINGLETONS ${java} --class zorv.example.SingletonsTest
             WEBVIEW ${java} --class zorv.example.WebViewTest)
-        # With the jars on the module path; with the Java jar alone, the call's clear error.
+        # With the jars on the module path; the typed API's edges and threads; each order of
+        # initialize(), typed calls and documents, in a process of its own.
         add_test(NAME ${lane}_module_path COMMAND ${java} --module-path --class zorv.example.SingletonsTest)
-        add_test(NAME ${lane}_without_native COMMAND ${java} --without-native --class zorv.example.MissingNativeTest)
-        set_tests_properties(${lane}_module_path ${lane}_without_native PROPERTIES LABELS "java;uninstrumented"
+        add_test(NAME ${lane}_api COMMAND ${java} --class zorv.example.ApiTest)
+        set(java_quiet_tests ${lane}_module_path ${lane}_api)
+        foreach(order typed_before_document document_before_typed typed_on_second_engine initialize_after_engine
+                typed_before_initialize)
+            add_test(NAME ${lane}_order_${order} COMMAND ${java} --class zorv.example.OrdersTest ${order})
+            list(APPEND java_quiet_tests ${lane}_order_${order})
+        endforeach()
+        # Without a jar that initialize() needs, or with QtJambi of the other Qt (its own lane,
+        # where Maven resolves that release): the call's error says the cause first.
+        foreach(missing native:zorv-native-utils-native-linux-x64 qtjambi:qtjambi
+                qtjambi_native:qtjambi-native-linux-x64)
+            string(REPLACE ":" ";" missing "${missing}")
+            list(GET missing 0 name)
+            list(GET missing 1 artifact)
+            string(REPLACE "_" "-" cause "${name}")
+            add_test(NAME ${lane}_without_${name} COMMAND ${java} --without ${artifact}
+                --class zorv.example.MissingNativeTest ${cause})
+            list(APPEND java_quiet_tests ${lane}_without_${name})
+        endforeach()
+        if(ZORV_LANE_java_other_qtjambi)
+            add_test(NAME ${lane}_other_qtjambi COMMAND ${java_run} --build ${CMAKE_CURRENT_BINARY_DIR}/${lane}-other-qtjambi
+                --artifacts ${artifacts} --other-qtjambi --class zorv.example.MissingNativeTest qtjambi-release)
+            list(APPEND java_quiet_tests ${lane}_other_qtjambi)
+        endif()
+        set_tests_properties(${java_quiet_tests} PROPERTIES LABELS "java;uninstrumented"
             ENVIRONMENT "${headless};${quiet_environment}" FAIL_REGULAR_EXPRESSION "${warned}")
         # In a deployment that QtJambi keeps: made by a first run, used as it is by a second.
         set(kept ${CMAKE_CURRENT_BINARY_DIR}/${lane}_kept_deployment)

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 package zorv.example;
 
+import io.github.zorv.nativeutils.ImageBuffer;
 import io.github.zorv.nativeutils.NativeUtils;
 import io.github.zorv.nativeutils.WindowUtils;
 import io.qt.QtUtilities;
 import io.qt.core.QCoreApplication;
 import io.qt.core.QObject;
 import io.qt.core.QPointF;
-import io.qt.core.QSize;
 import io.qt.core.QTimer;
 import io.qt.core.QUrl;
 import io.qt.core.Qt;
@@ -16,7 +16,6 @@ import io.qt.gui.QGuiApplication;
 import io.qt.gui.QImage;
 import io.qt.gui.QPixmap;
 import io.qt.qml.QQmlApplicationEngine;
-import io.qt.quick.QQuickImageProvider;
 import io.qt.quick.QQuickWindow;
 import io.qt.webview.QtWebView;
 
@@ -98,19 +97,13 @@ public final class Host {
         return status[0];
     }
 
-    /** The capture's pixmap, from the engine's image provider as an Image would get it. */
-    static QPixmap fetchCapture(QQmlApplicationEngine engine, QUrl url) {
-        QQuickImageProvider provider = (QQuickImageProvider) engine.imageProvider(url.host());
-        return provider == null ? null : provider.requestPixmap(url.path().substring(1), new QSize(), new QSize());
-    }
-
     /** Captures the window until the capture shows the page, then writes it and ends the loop. */
     private static void snapshotOnceRendered(QQmlApplicationEngine engine, QQuickWindow window, String file,
                                              int[] status) {
         QTimer.singleShot(50, () -> {
             QUrl url = WindowUtils.of(engine).captureImage(window);
-            QPixmap capture = fetchCapture(engine, url);
-            if (capture == null || capture.isNull()) {
+            QPixmap capture = ImageBuffer.of(engine).pixmap(ImageBuffer.idOf(url));
+            if (capture.isNull()) {
                 System.err.println("Host: no capture at " + url.toString());
                 QGuiApplication.exit(status[0] = 1);
                 return;

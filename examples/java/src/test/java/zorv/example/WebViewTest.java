@@ -6,6 +6,7 @@ import static zorv.example.Check.shows;
 import static zorv.example.Check.verify;
 import static zorv.example.Check.waitFor;
 
+import io.github.zorv.nativeutils.ImageBuffer;
 import io.github.zorv.nativeutils.WindowUtils;
 import io.qt.QtUtilities;
 import io.qt.core.QCoreApplication;
@@ -57,7 +58,7 @@ public final class WebViewTest {
 
         WindowUtils windowUtils = WindowUtils.of(engine);
         QUrl url = windowUtils.captureImage(window);
-        QImage capture = Host.fetchCapture(engine, url).toImage();
+        QImage capture = ImageBuffer.of(engine).pixmap(ImageBuffer.idOf(url)).toImage();
         verify(capture.pixelColor(10, 10).equals(new QColor("red")), "the capture shows the window's colour: "
                + capture.pixelColor(10, 10).name());
         windowUtils.setRadius(window, 12);

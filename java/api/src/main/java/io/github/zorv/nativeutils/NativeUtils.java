@@ -15,6 +15,8 @@ public final class NativeUtils {
     /** The QML module's minor version. */
     public static final int MINOR_VERSION = 0;
     private static final String NATIVE_ARTIFACT = "io.github.zorv:zorv-native-utils-native-";
+    /** Which QtJambi runs on which Qt. */
+    private static final String RELEASES = "QtJambi 6.4.x for Qt 6.4, 6.8.x for Qt 6.8";
 
     private static boolean loaded;
 
@@ -23,27 +25,72 @@ public final class NativeUtils {
     /**
      * Loads the native library from the jar {@code zorv-native-utils-native-<platform>} through
      * QtJambi's loader. May be called more than once, before or after the application and the
-     * engines are made; later calls do nothing.
+     * engines are made; later calls do nothing. After it, the module's typed API and documents
+     * that import the module work in any order.
      *
-     * @throws UnsatisfiedLinkError when the native jar for this platform is not on the class path,
-     *         naming the jar and the platform
+     * @throws NoClassDefFoundError when QtJambi's jar {@code io.qtjambi:qtjambi} is not on the
+     *         class path
+     * @throws UnsatisfiedLinkError when a native part does not load, the message saying why
+     *         first: QtJambi's native jar is missing, QtJambi's release is not the one of this
+     *         machine's Qt, or this module's native jar for this platform is missing
      */
     public static synchronized void initialize() {
         if (loaded)
             return;
+        loadQtJambi();
         try {
             // The loader unpacks the bundle and links the library, whose static registration
             // makes the module importable; the module's plugin is never loaded.
             QtUtilities.loadLibrary(MODULE);
         } catch (LinkageError e) {
-            // QtJambi's QLibraryNotFoundError, or the JVM's own when a library will not link.
-            UnsatisfiedLinkError error = new UnsatisfiedLinkError(MODULE + ": no native part for " + platform()
-                + " on the class path; add " + NATIVE_ARTIFACT + platform() + " beside "
-                + "io.github.zorv:zorv-native-utils (" + e.getMessage() + ")");
-            error.initCause(e);
-            throw error;
+            if (notFound(e))
+                throw linkError("no native part for " + platform() + " on the class path; add " + NATIVE_ARTIFACT
+                    + platform() + " beside io.github.zorv:zorv-native-utils", e);
+            throw linkError("the native part for " + platform() + " did not load", e);
         }
         loaded = true;
+    }
+
+    /** Whether {@link #initialize()} has loaded the native part. */
+    static synchronized boolean isLoaded() {
+        return loaded;
+    }
+
+    /** Loads QtJambi itself, whose failures would otherwise look like the module's. */
+    private static void loadQtJambi() {
+        try {
+            Class.forName("io.qt.QtUtilities", true, NativeUtils.class.getClassLoader());
+        } catch (ClassNotFoundException e) {
+            NoClassDefFoundError error = new NoClassDefFoundError("QtJambi is not on the class path; add io.qtjambi:qtjambi "
+                + "and io.qtjambi:qtjambi-native-" + platform() + " of this machine's Qt (" + RELEASES + ")");
+            error.initCause(e);
+            throw error;
+        } catch (LinkageError e) {
+            String why = e.getMessage() == null ? "" : e.getMessage();
+            // A newer QtJambi names the mismatch; an older one's library does not link to a
+            // newer Qt's private symbols.
+            if (why.startsWith("Mismatching versions") || (why.contains("libQtJambi.so") && why.contains("undefined symbol")))
+                throw linkError("QtJambi's release is not the one of this machine's Qt; take " + RELEASES, e);
+            if (notFound(e) && why.startsWith("Library QtJambi "))
+                throw linkError("QtJambi's native part is not on the class path; add io.qtjambi:qtjambi-native-"
+                    + platform() + " of the release of io.qtjambi:qtjambi", e);
+            throw linkError("QtJambi did not load", e);
+        }
+    }
+
+    /**
+     * Whether it is QtJambi's error for a library that is in no jar; by name, since a catch of
+     * a QtJambi class would need QtJambi's jar before the check that it is there.
+     */
+    private static boolean notFound(LinkageError e) {
+        return e.getClass().getName().equals("io.qt.QLibraryNotFoundError");
+    }
+
+    /** The module's error for a link failure: its cause first, then the loader's words. */
+    private static UnsatisfiedLinkError linkError(String cause, LinkageError e) {
+        UnsatisfiedLinkError error = new UnsatisfiedLinkError(MODULE + ": " + cause + " (" + e.getMessage() + ")");
+        error.initCause(e);
+        return error;
     }
 
     /** This machine's platform in QtJambi's terms, as the native jars are named: linux-x64. */

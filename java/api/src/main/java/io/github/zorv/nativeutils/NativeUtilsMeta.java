@@ -1,24 +1,32 @@
 // SPDX-License-Identifier: MIT
 package io.github.zorv.nativeutils;
 
+import io.qt.core.QObject;
 import io.qt.core.QVersionNumber;
 import io.qt.qml.QQmlEngine;
 
-/** The singleton {@code NativeUtilsMeta} of an engine: the module's version. */
+/**
+ * The singleton {@code NativeUtilsMeta} of an engine: the module's version. Called on the
+ * engine's thread: elsewhere it throws {@link io.qt.QThreadAffinityException}, which names the
+ * thread.
+ */
 public final class NativeUtilsMeta extends Singleton {
-    private NativeUtilsMeta(QQmlEngine engine) {
-        super(engine, "NativeUtilsMeta");
+    private NativeUtilsMeta(QObject instance) {
+        super(instance);
     }
 
     /**
-     * The engine's {@code NativeUtilsMeta}.
+     * The engine's {@code NativeUtilsMeta}, the same object at each call. Works before, after or
+     * without any document of the engine.
      *
      * @param engine an engine of the process, after {@link NativeUtils#initialize()}
      * @return the engine's instance
-     * @throws IllegalStateException when the module is not registered
+     * @throws NullPointerException when the engine is null
+     * @throws IllegalStateException when the engine cannot import the module
+     * @throws io.qt.QThreadAffinityException when called off the engine's thread
      */
     public static NativeUtilsMeta of(QQmlEngine engine) {
-        return new NativeUtilsMeta(engine);
+        return Singleton.of(engine, NativeUtilsMeta.class, NativeUtilsMeta::new);
     }
 
     /**
@@ -27,6 +35,7 @@ public final class NativeUtilsMeta extends Singleton {
      * @return major, minor and revision, such as 1.0.3
      */
     public QVersionNumber version() {
+        checkThread(instance, "NativeUtilsMeta.version");
         return new QVersionNumber((Integer) instance.property("majorVersion"), (Integer) instance.property("minorVersion"),
                                   (Integer) instance.property("revisionVersion"));
     }

@@ -1,25 +1,38 @@
 // SPDX-License-Identifier: MIT
 package io.github.zorv.nativeutils;
 
+import io.qt.core.QObject;
 import io.qt.core.QUrl;
 import io.qt.qml.QQmlEngine;
 import io.qt.quick.QQuickWindow;
 
-/** The singleton {@code WindowUtils} of an engine: window capture and rounded windows. */
+/**
+ * The singleton {@code WindowUtils} of an engine: window capture and rounded windows. Its
+ * methods are called on the engine's thread: elsewhere they throw
+ * {@link io.qt.QThreadAffinityException}, which names the thread, and do nothing.
+ */
 public final class WindowUtils extends Singleton {
-    private WindowUtils(QQmlEngine engine) {
-        super(engine, "WindowUtils");
+    private WindowUtils(QObject instance) {
+        super(instance);
     }
 
     /**
-     * The engine's {@code WindowUtils}.
+     * The engine's {@code WindowUtils}, the same object at each call. Works before, after or
+     * without any document of the engine. The engine then resolves the URLs of captures, as
+     * {@link ImageBuffer#of(QQmlEngine)} makes it; another engine does once {@code ImageBuffer}
+     * has been used in it.
      *
      * @param engine an engine of the process, after {@link NativeUtils#initialize()}
      * @return the engine's instance
-     * @throws IllegalStateException when the module is not registered
+     * @throws NullPointerException when the engine is null
+     * @throws IllegalStateException when the engine cannot import the module
+     * @throws io.qt.QThreadAffinityException when called off the engine's thread
      */
     public static WindowUtils of(QQmlEngine engine) {
-        return new WindowUtils(engine);
+        return Singleton.of(engine, WindowUtils.class, instance -> {
+            ImageBuffer.of(engine);
+            return new WindowUtils(instance);
+        });
     }
 
     /**
@@ -40,6 +53,7 @@ public final class WindowUtils extends Singleton {
      * @param radius the corners' radius in the window's coordinates, truncated toward zero
      */
     public void setRadius(QQuickWindow window, double radius) {
+        checkThread(instance, "WindowUtils.setRadius");
         instance.metaObject().method("setRadius", QQuickWindow.class, double.class).invoke(instance, window, radius);
     }
 }

@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: MIT
+package zorv.example;
+
+import static zorv.example.Check.verify;
+import static zorv.example.Check.waitFor;
+
+import io.github.zorv.nativeutils.NativeUtils;
+import io.github.zorv.nativeutils.NativeUtilsMeta;
+import io.github.zorv.nativeutils.WindowUtils;
+import io.qt.QtUtilities;
+import io.qt.core.QByteArray;
+import io.qt.core.QUrl;
+import io.qt.gui.QGuiApplication;
+import io.qt.qml.QQmlApplicationEngine;
+import io.qt.quick.QQuickWindow;
+
+import java.util.ArrayList;
+import java.util.LinkedHashMap;
+import java.util.List;
+import java.util.Map;
+
+/**
+ * The orders in which a host may call initialize(), the typed API and documents, one to a process:
+ * <pre>  OrdersTest ORDER</pre>
+ * after each, the module works in that engine and in a new one: a document that names the
+ * module's types without ImageBuffer loads, and a capture made from Java shows in it. Exits 0
+ * when it does.
+ */
+public final class OrdersTest {
+    private OrdersTest() {}
+
+    /** A window that names WindowUtils and NativeUtilsMeta, never ImageBuffer, and shows source. */
+    static final String DOCUMENT = "import QtQuick\nimport zorv_native_utils\n"
+        + "Window { id: root; width: 160; height: 120; visible: true; color: 'red'\n"
+        + "  property url source\n"
+        + "  readonly property int major: NativeUtilsMeta.majorVersion\n"
+        + "  readonly property int status: shot.status\n"
+        + "  readonly property url none: WindowUtils.captureImage(null)\n"
+        + "  Image { id: shot; source: root.source; cache: false; x: 80; width: 80; height: 60 } }\n";
+
+    /** The engine that the order made last, and every engine made, to dispose of. */
+    static QQmlApplicationEngine engine;
+    static final List<QQmlApplicationEngine> engines = new ArrayList<>();
+
+    static QQmlApplicationEngine newEngine() {
+        engines.add(new QQmlApplicationEngine());
+        return engine = engines.get(engines.size() - 1);
+    }
+
+    static void application() {
+        QGuiApplication.initialize(new String[0]);
+        QtUtilities.initializePackage("io.qt.quick");
+    }
+
+    /** A typed call before anything else in the engine. */
+    static void typedCall(QQmlApplicationEngine in) {
+        verify(NativeUtilsMeta.of(in).version().majorVersion() == NativeUtils.MAJOR_VERSION, "the typed call's version");
+    }
+
+    static final Map<String, Runnable> ORDERS = new LinkedHashMap<>();
+    static {
+        ORDERS.put("typed_before_document", () -> {
+            NativeUtils.initialize();
+            application();
+            typedCall(newEngine());
+        });
+        ORDERS.put("document_before_typed", () -> {
+            NativeUtils.initialize();
+            application();
+            newEngine();
+            Check.load(engine, DOCUMENT);
+            typedCall(engine);
+        });
+        ORDERS.put("typed_on_second_engine", () -> {
+            NativeUtils.initialize();
+            application();
+            Check.load(newEngine(), DOCUMENT);
+            typedCall(newEngine());
+        });
+        ORDERS.put("initialize_after_engine", () -> {
+            application();
+            newEngine();
+            NativeUtils.initialize();
+            typedCall(engine);
+        });
+        ORDERS.put("typed_before_initialize", () -> {
+            application();
+            newEngine();
+            try {
+                typedCall(engine);
+                Check.fail("a typed call before initialize() worked");
+            } catch (IllegalStateException e) {
+                System.out.println("OrdersTest: " + e.getMessage());
+                verify(e.getMessage().contains("NativeUtils.initialize()"), "the error names initialize()");
+            }
+            NativeUtils.initialize();
+            typedCall(engine);
+        });
+    }
+
+    /** The engine loads the document, which shows a capture of its window made from Java. */
+    static void works(QQmlApplicationEngine in, String which) {
+        QQuickWindow window = Check.load(in, DOCUMENT);
+        verify(Integer.valueOf(NativeUtils.MAJOR_VERSION).equals(window.property("major")),
+               which + ": the document sees NativeUtilsMeta");
+        QUrl capture = WindowUtils.of(in).captureImage(window);
+        window.setProperty("source", capture);
+        // Image.Loading is 2; Ready 1, Error 3.
+        waitFor(() -> !Integer.valueOf(2).equals(window.property("status")), which + ": the capture has loaded");
+        verify(Integer.valueOf(1).equals(window.property("status")), which + ": the capture shows: status "
+               + window.property("status"));
+    }
+
+    public static void main(String[] args) {
+        Runnable order = args.length == 1 ? ORDERS.get(args[0]) : null;
+        if (order == null)
+            Check.fail("usage: OrdersTest " + String.join("|", ORDERS.keySet()));
+        order.run();
+        works(engine, "the engine");
+        QQmlApplicationEngine last = engine;
+        works(newEngine(), "a new engine");
+        works(last, "the engine again");
+        engines.forEach(QQmlApplicationEngine::dispose);
+        QGuiApplication.shutdown();
+        System.out.println("OrdersTest: " + args[0] + " passed");
+    }
+}
