@@ -215,3 +215,12 @@ debian_tree_sound() {
     local report
     report=$(debian_tree_run "$1" dpkg --audit 2>/dev/null) && [[ -z $report ]]
 }
+
+# debian_tree_copy_checkout REPO DIR: DIR becomes a fresh copy of the working tree of the
+# checkout REPO, uncommitted changes too, without its builds or its git folder. Times are kept,
+# so that a build kept in the tree rebuilds only what changed.
+debian_tree_copy_checkout() {
+    rm -rf "$2"
+    mkdir -p "$2"
+    tar -C "$1" --exclude=./build --exclude=./.git -cf - . | tar -C "$2" -xf -
+}

@@ -166,15 +166,16 @@ endif()
 
 # The Java host and the Java tests, through QtJambi, which examples/java/run builds with Maven
 # against the module's Maven artifacts (java/, maven_artifacts) and no import path: the lane
-# needs a JDK, Maven and a QtJambi release for this Qt that Maven resolves (from Maven Central,
-# or ZORV_QTJAMBI_REPOSITORY), which configure resolves once. The JVM cannot load an
-# instrumented plugin, so the asan preset skips them.
-set(java_run ${PROJECT_SOURCE_DIR}/examples/java/run)
+# needs a JDK, Maven, the artifacts and a QtJambi release for this Qt that Maven resolves (from
+# Maven Central, or ZORV_QTJAMBI_REPOSITORY), which configure resolves once. The JVM cannot load
+# an instrumented plugin, so the asan preset skips them.
 set(QtJambi QtJambi-NOTFOUND)
 set(other_QtJambi other_QtJambi-NOTFOUND)
 set(maven_artifacts maven_artifacts-NOTFOUND)
 if(TARGET maven_artifacts)
     set(maven_artifacts "${ZORV_MAVEN_ARTIFACTS}")
+    # examples/java/run with the build's QtJambi repository (java/).
+    set(java_run ${PROJECT_BINARY_DIR}/maven/java-host)
     execute_process(COMMAND ${java_run} --resolve-only RESULT_VARIABLE no_qtjambi OUTPUT_QUIET ERROR_QUIET)
     if(no_qtjambi EQUAL 0)
         set(QtJambi "${java_run}")
@@ -246,12 +247,37 @@ if(ZORV_LANE_java)
     zorv_add_stopping_test(java_reproducible 100 ${CMAKE_CURRENT_SOURCE_DIR}/java/reproducible
         ${PROJECT_BINARY_DIR}/maven/deploy ${CMAKE_CURRENT_BINARY_DIR}/java_reproducible)
     set_tests_properties(java_reproducible PROPERTIES LABELS "java;uninstrumented")
+    # A new Maven project made of the Java guide's pom and nothing else builds and runs.
+    zorv_add_stopping_test(java_guide_project 200 ${CMAKE_CURRENT_SOURCE_DIR}/java/guide-project
+        ${PROJECT_SOURCE_DIR}/docs/java.md ${ZORV_MAVEN_ARTIFACTS} ${CMAKE_CURRENT_BINARY_DIR}/java_guide_project)
+    set_tests_properties(java_guide_project PROPERTIES LABELS "java;uninstrumented"
+        ENVIRONMENT "${headless};ZORV_QTJAMBI_REPOSITORY=${ZORV_QTJAMBI_REPOSITORY}")
     # A folder of artifacts built elsewhere (CI: by the Qt 6.4 lane, for the Qt 6.8 one): one
     # native jar, built on the oldest Qt, serves every Qt that QtJambi binds here.
     # ZORV_OTHER_MAVEN_ARTIFACTS names it in configure's environment.
     if(IS_DIRECTORY "$ENV{ZORV_OTHER_MAVEN_ARTIFACTS}")
         zorv_add_java_tests(java_other "$ENV{ZORV_OTHER_MAVEN_ARTIFACTS}" 6.4 NO_SNAPSHOT)
     endif()
+endif()
+
+# Signed artifacts, with a throw-away key: gpg, and Maven's signing plugin, which configure
+# resolves once.
+find_program(gpg gpg)
+find_program(gpgconf gpgconf)
+set(maven-gpg-plugin maven-gpg-plugin-NOTFOUND)
+if(TARGET maven_artifacts AND gpg)
+    # The signing profile's plugins (java/).
+    zorv_maven_resolve(no_gpg_plugin "${CMAKE_CURRENT_BINARY_DIR}/signing-resolve.log"
+        -Dgpg.keyname=check dependency:resolve-plugins)
+    if(no_gpg_plugin EQUAL 0)
+        set(maven-gpg-plugin maven-gpg-plugin)
+    endif()
+endif()
+zorv_lane(signing gpg gpgconf maven_artifacts maven-gpg-plugin)
+if(ZORV_LANE_signing)
+    zorv_add_stopping_test(java_signed 100 ${CMAKE_CURRENT_SOURCE_DIR}/java/signed
+        ${PROJECT_BINARY_DIR}/maven/deploy ${CMAKE_CURRENT_BINARY_DIR}/java_signed)
+    set_tests_properties(java_signed PROPERTIES LABELS "java;uninstrumented")
 endif()
 
 # The run scripts, as a user calls them from a folder of their own. They build build/default of
@@ -269,8 +295,9 @@ if(PROJECT_BINARY_DIR STREQUAL "${PROJECT_SOURCE_DIR}/build/default" AND TARGET 
     set_tests_properties(run_scripts PROPERTIES LABELS uninstrumented RUN_SERIAL TRUE)
 endif()
 
-# Tests that work in mount namespaces of their own: the Debian trees' mounts never reach the
-# host, whatever its mounts propagate; and a configure with the lanes' tools hidden.
+# Tests that work in namespaces of their own (label namespaces, as the package test): the Debian
+# trees' mounts never reach the host, whatever its mounts propagate; a configure with the lanes'
+# tools hidden; and a configure and build with no network.
 find_program(unshare unshare)
 find_program(flock flock)
 zorv_lane(trees unshare flock)
@@ -279,7 +306,9 @@ if(ZORV_LANE_trees)
     zorv_add_stopping_test(configure_lanes 100 ${CMAKE_CURRENT_SOURCE_DIR}/configure-lanes
         ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/configure-lanes
         ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS})
-    set_tests_properties(debian_tree configure_lanes PROPERTIES LABELS uninstrumented
+    zorv_add_stopping_test(configure_offline 300 ${CMAKE_CURRENT_SOURCE_DIR}/configure-offline
+        ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/configure-offline)
+    set_tests_properties(debian_tree configure_lanes configure_offline PROPERTIES LABELS "namespaces;uninstrumented"
         SKIP_RETURN_CODE 77)
 endif()
 
@@ -293,7 +322,7 @@ find_program(autopkgtest autopkgtest)
 zorv_lane(package mmdebstrap dpkg-source lintian piuparts autopkgtest unshare flock)
 if(ZORV_LANE_package)
     zorv_add_stopping_test(package 1200 ${PROJECT_SOURCE_DIR}/scripts/test-package)
-    set_tests_properties(package PROPERTIES LABELS "package;uninstrumented" SKIP_RETURN_CODE 77)
+    set_tests_properties(package PROPERTIES LABELS "package;namespaces;uninstrumented" SKIP_RETURN_CODE 77)
     # In trees of its own it touches nothing that the other tests use, so it runs beside them
     # (tests/CMakeLists.txt). The longest test starts first, also on a first run, which has no
     # timings yet.

@@ -23,6 +23,20 @@ inline std::unique_ptr<QObject> createFromQml(QQmlEngine &engine, const QByteArr
     return object;
 }
 
+// Checks that the engine imports the module, as a host's first document would: a singleton's
+// constant and another's method. The caller returns when QTest::currentTestFailed().
+inline void verifyModuleImports(QQmlEngine &engine)
+{
+    QQmlComponent component(&engine);
+    component.setData("import QtQml 2.15\nimport zorv_native_utils 1.0\n"
+                      "QtObject { property int major: NativeUtilsMeta.majorVersion;"
+                      " property url url: ImageBuffer.toUrl('id') }\n", QUrl());
+    std::unique_ptr<QObject> object(component.create());
+    QVERIFY2(object, qPrintable(component.errorString()));
+    QCOMPARE(object->property("major").toInt(), 1);
+    QCOMPARE(object->property("url").toUrl(), QUrl(QStringLiteral("image://native_utils_image/id")));
+}
+
 // An engine whose document used ImageBuffer, so it resolves the image URLs.
 inline std::unique_ptr<QQmlEngine> engineUsingImageBuffer()
 {

@@ -46,7 +46,10 @@ void tst_Example::hosts()
     // The C++ and Python hosts load the module from the build tree's module folder.
     const QStringList importPath{QStringLiteral("-I"), QStringLiteral(ZORV_QML_DIR)};
 #ifdef ZORV_HOST
-    QTest::newRow("C++ host") << QStringLiteral(ZORV_HOST) << importPath << QSize(640, 420);
+    // Its command, an emulator's before it where cross-built.
+    QStringList host = QStringLiteral(ZORV_HOST).split(QLatin1Char('|'));
+    const QString program = host.takeFirst();
+    QTest::newRow("C++ host") << program << host + importPath << QSize(640, 420);
 #endif
 #ifdef ZORV_PYTHON_HOST
     QTest::newRow("Python host") << QStringLiteral(ZORV_PYTHON)

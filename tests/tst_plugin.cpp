@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // This process does not link the backing library: it reaches the module only through
 // the plugin, as an engine that imports it from the file system does.
+#include "testutils.h"
+
 #include <QtCore/qfile.h>
 #include <QtCore/qjsonarray.h>
 #include <QtCore/qjsonobject.h>
@@ -16,7 +18,6 @@
 #include <QtTest/qtest.h>
 
 #include <cstring>
-#include <memory>
 
 class tst_Plugin : public QObject
 {
@@ -108,14 +109,7 @@ void tst_Plugin::importFromFileSystem()
 {
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral(ZORV_QML_DIR));
-    QQmlComponent component(&engine);
-    component.setData("import QtQml 2.15\nimport zorv_native_utils 1.0\n"
-                      "QtObject { property int major: NativeUtilsMeta.majorVersion;"
-                      " property url url: ImageBuffer.toUrl('id') }\n", QUrl());
-    std::unique_ptr<QObject> object(component.create());
-    QVERIFY2(object, qPrintable(component.errorString()));
-    QCOMPARE(object->property("major").toInt(), 1);
-    QCOMPARE(object->property("url").toUrl(), QUrl(QStringLiteral("image://native_utils_image/id")));
+    TestUtils::verifyModuleImports(engine);
 }
 
 QTEST_MAIN(tst_Plugin)

@@ -1,6 +1,10 @@
 # SPDX-License-Identifier: MIT
 # Checks the installed package:
-#   cmake -DSTEP=<install|consumer|qmlconsumer|runtime|absolute|reprefix> -DBUILD_DIR=... -DWORK_DIR=... -P check.cmake
+#   cmake -DSTEP=<install|consumer|qmlconsumer|runtime|absolute|reprefix> -DBUILD_DIR=... -DWORK_DIR=...
+#         [-DTOOLCHAIN_FILE=... -DEMULATOR=...] [-DMAVEN=ON -DQTJAMBI_REPOSITORY=...] -P check.cmake
+# A cross build gives its toolchain file, with which the consumers are configured, and its
+# emulator, through which the programs built for its machine run. absolute also builds the Maven
+# artifacts with MAVEN, from QTJAMBI_REPOSITORY (may be empty).
 set(prefix "${WORK_DIR}/prefix")
 
 function(run)
@@ -13,8 +17,12 @@ endfunction()
 
 include("${CMAKE_CURRENT_LIST_DIR}/../qmllint.cmake")
 
+set(toolchain "")
+if(TOOLCHAIN_FILE)
+    set(toolchain "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE}")
+endif()
 # A build of the module alone, for the steps that configure the project anew.
-set(module_only -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+set(module_only -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${toolchain}
     -DZORV_BUILD_TESTS=OFF -DZORV_BUILD_EXAMPLES=OFF -DZORV_BUILD_BENCHMARKS=OFF -DZORV_BUILD_MAVEN=OFF)
 
 # same_bytes(file reference): the installed file is the build tree's, line ends included.
@@ -30,32 +38,45 @@ if(STEP STREQUAL "install")
 elseif(STEP STREQUAL "consumer")
     set(consumer_build "${WORK_DIR}/consumer")
     run("${CMAKE_COMMAND}" -S "${CMAKE_CURRENT_LIST_DIR}/consumer" -B "${consumer_build}" -G Ninja
-        "-DCMAKE_PREFIX_PATH=${prefix}" -Wdev)
+        "-DCMAKE_PREFIX_PATH=${prefix}" ${toolchain} -Wdev)
     run("${CMAKE_COMMAND}" --build "${consumer_build}")
-    run("${consumer_build}/consumer")
+    run(${EMULATOR} "${consumer_build}/consumer")
 elseif(STEP STREQUAL "qmlconsumer")
     set(consumer_build "${WORK_DIR}/qmlconsumer")
     run("${CMAKE_COMMAND}" -S "${CMAKE_CURRENT_LIST_DIR}/qmlconsumer" -B "${consumer_build}" -G Ninja
-        "-DCMAKE_PREFIX_PATH=${prefix}")
+        "-DCMAKE_PREFIX_PATH=${prefix}" ${toolchain})
     qmllint_build("${consumer_build}")
     run("${CMAKE_COMMAND}" --build "${consumer_build}")
-    run("${consumer_build}/appqmlconsumer")
+    run(${EMULATOR} "${consumer_build}/appqmlconsumer")
 elseif(STEP STREQUAL "runtime")
     file(GLOB module_dirs "${prefix}/lib*/qml")
-    run("${QML_RUNTIME}" -I ${module_dirs} "${CMAKE_CURRENT_LIST_DIR}/runtime.qml")
+    run(${EMULATOR} "${QML_RUNTIME}" -I ${module_dirs} "${CMAKE_CURRENT_LIST_DIR}/runtime.qml")
     run("${CMAKE_COMMAND}" -E env "QML_IMPORT_PATH=${module_dirs}"
-        "${QML_RUNTIME}" "${CMAKE_CURRENT_LIST_DIR}/runtime.qml")
+        ${EMULATOR} "${QML_RUNTIME}" "${CMAKE_CURRENT_LIST_DIR}/runtime.qml")
 elseif(STEP STREQUAL "absolute")
     # The module folder given as an absolute path outside the prefix, as for Qt's own QML folder.
     set(build "${WORK_DIR}/absolute-build")
     set(abs_prefix "${WORK_DIR}/absolute-prefix")
     set(qml_dir "${WORK_DIR}/absolute-qml")
     file(REMOVE_RECURSE "${build}" "${abs_prefix}" "${qml_dir}")
-    run("${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${build}" ${module_only}
+    # With the Maven artifacts where the tests' build has them: their native jar holds the module
+    # folder too.
+    set(maven -DZORV_BUILD_MAVEN=OFF)
+    if(MAVEN)
+        set(maven -DZORV_BUILD_MAVEN=ON -DZORV_REQUIRE_ALL_LANES=ON "-DZORV_QTJAMBI_REPOSITORY=${QTJAMBI_REPOSITORY}")
+    endif()
+    run("${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${build}" ${module_only} ${maven}
         "-DCMAKE_INSTALL_PREFIX=${abs_prefix}" "-DZORV_QML_INSTALL_DIR=${qml_dir}")
     run("${CMAKE_COMMAND}" --build "${build}")
+    if(MAVEN)
+        file(GLOB jar "${build}/maven/repository/io/github/zorv/zorv-native-utils-native-linux-x64/*/*-linux-x64-*[0-9].jar")
+        file(ARCHIVE_EXTRACT INPUT "${jar}" DESTINATION "${WORK_DIR}/absolute-jar" PATTERNS qml/zorv_native_utils/qmldir)
+        if(NOT EXISTS "${WORK_DIR}/absolute-jar/qml/zorv_native_utils/qmldir")
+            message(FATAL_ERROR "the native jar '${jar}' holds no module folder")
+        endif()
+    endif()
     run("${CMAKE_COMMAND}" --install "${build}")
-    run("${QML_RUNTIME}" -I "${qml_dir}" "${CMAKE_CURRENT_LIST_DIR}/runtime.qml")
+    run(${EMULATOR} "${QML_RUNTIME}" -I "${qml_dir}" "${CMAKE_CURRENT_LIST_DIR}/runtime.qml")
 elseif(STEP STREQUAL "reprefix")
     # A reconfigure into Qt's prefix moves the module folder into Qt's QML folder.
     set(build "${WORK_DIR}/reprefix-build")
