@@ -312,14 +312,24 @@ if(ZORV_LANE_trees)
         SKIP_RETURN_CODE 77)
 endif()
 
+# The upstream tarball, git archive of the commit: the same bytes from any clone.
+find_program(git git)
+find_program(dpkg-source dpkg-source)
+find_program(dch dch)
+zorv_lane(package_source git dpkg-source dch)
+if(ZORV_LANE_package_source)
+    zorv_add_stopping_test(package_source 100 ${CMAKE_CURRENT_SOURCE_DIR}/package-source
+        ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/package-source)
+    set_tests_properties(package_source PROPERTIES LABELS uninstrumented SKIP_RETURN_CODE 77)
+endif()
+
 # The Debian packages, built from their source package and checked by Debian's own tools in
 # Debian trees of their own.
 find_program(mmdebstrap mmdebstrap)
-find_program(dpkg-source dpkg-source)
 find_program(lintian lintian)
 find_program(piuparts piuparts)
 find_program(autopkgtest autopkgtest)
-zorv_lane(package mmdebstrap dpkg-source lintian piuparts autopkgtest unshare flock)
+zorv_lane(package mmdebstrap git dpkg-source dch lintian piuparts autopkgtest unshare flock)
 if(ZORV_LANE_package)
     zorv_add_stopping_test(package 1200 ${PROJECT_SOURCE_DIR}/scripts/test-package)
     set_tests_properties(package PROPERTIES LABELS "package;namespaces;uninstrumented" SKIP_RETURN_CODE 77)
