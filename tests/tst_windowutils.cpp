@@ -50,12 +50,52 @@ namespace {
 
 const QRegularExpression captureUrl(u"^image://native_utils_image/(\\d{13})$"_s);
 
+// Keeps the update requests from a window, so that it renders no frame of its own.
+class UpdateRequestCatcher : public QObject
+{
+public:
+    bool caught = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::UpdateRequest)
+            return false;
+        caught = true;
+        return true;
+    }
+};
+
+// Deletes a window once Qt's Wayland client has handled the compositor's answer to its last frame.
+struct DeleteAfterLastFrame
+{
+    void operator()(QQuickView *view) const
+    {
+        // Qt 6.4's Wayland client frees a frame callback twice if it is answered while its window goes (KDE bug 450003).
+        if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+            UpdateRequestCatcher catcher;
+            view->installEventFilter(&catcher);
+            // Waits for a frame being rendered, and presents none of its own on OpenGL.
+            (void)view->grabWindow();
+            // Qt delivers an update request once the last frame's callback is answered; the
+            // second request takes the callback's lock after the event thread let it go.
+            for (int request = 0; request < 2; ++request) {
+                catcher.caught = false;
+                view->requestUpdate();
+                (void)QTest::qWaitFor([&] { return catcher.caught; }); // the window goes either way
+            }
+        }
+        delete view;
+    }
+};
+
+using ShownWindow = std::unique_ptr<QQuickView, DeleteAfterLastFrame>;
+
 // A window of the document's content, shown and rendered; transparent, with an alpha channel,
 // when its colour is.
-std::unique_ptr<QQuickView> shownWindow(const QByteArray &content, const QSize &size,
-                                        const QColor &color = Qt::white)
+ShownWindow shownWindow(const QByteArray &content, const QSize &size, const QColor &color = Qt::white)
 {
-    auto view = std::make_unique<QQuickView>();
+    ShownWindow view(new QQuickView);
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     view->setColor(color);
     if (color.alpha() < 255) {
@@ -74,7 +114,7 @@ std::unique_ptr<QQuickView> shownWindow(const QByteArray &content, const QSize &
 }
 
 // A window whose four quadrants are red, green, blue and yellow, shown and rendered.
-std::unique_ptr<QQuickView> quadrantWindow(const QSize &size, const QByteArray &tint = "white")
+ShownWindow quadrantWindow(const QSize &size, const QByteArray &tint = "white")
 {
     return shownWindow("import QtQuick\nGrid { columns: 2\n"
                        "Repeater { model: ['red', 'lime', 'blue', '" + tint + "']\n"
