@@ -316,6 +316,7 @@ if(ZORV_LANE_trees)
         ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/configure-offline)
     set_tests_properties(debian_tree configure_lanes configure_offline PROPERTIES LABELS "namespaces;uninstrumented"
         SKIP_RETURN_CODE 77)
+    set_property(TEST configure_offline APPEND PROPERTY LABELS rebuilds)
 endif()
 
 # The upstream tarball, git archive of the commit: the same bytes from any clone.
