@@ -33,7 +33,9 @@ public:
     // the engine, so that engine resolves the image URLs, and returns get().
     static ImageBuffer *create(QQmlEngine *engine, QJSEngine *);
     // The one instance of the process, made on first use by any thread; never null. It lives on
-    // the application's thread, or, made before any application, on the thread that made it.
+    // the thread of the last application made, or, with none or once that thread has ended, on
+    // the thread that made it. Made on a worker before any application, it makes that worker
+    // Qt's main thread, as any first QObject does: make the application first.
     // Installs nothing.
     static ImageBuffer *get();
 
