@@ -29,8 +29,10 @@ void keepApplicationThread()
     if (keptApplicationThread == thread)
         return; // a second application on the same thread: already watched
     keptApplicationThread = thread;
+    // Direct, on the finishing thread. Once only: the connection holds the thread's data, which
+    // a thread that ends would otherwise never let go.
     QObject::connect(thread, &QThread::finished, thread, [thread] { forgetApplicationThread(thread); },
-                     Qt::DirectConnection);
+                     Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));
 }
 
 } // namespace
