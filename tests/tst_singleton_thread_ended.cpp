@@ -26,14 +26,15 @@ private slots:
 
 namespace {
 
-int argc = 1;
-char name[] = "tst_singleton_thread_ended";
-char *argv[] = {name, nullptr};
+// The applications' arguments, which outlive them as Qt requires.
+int appArgc = 1;
+char appName[] = "tst_singleton_thread_ended";
+char *appArgv[] = {appName, nullptr};
 
 // An application on a worker of its own, which ends with it.
 void applicationOnEndedWorker()
 {
-    std::thread([] { QCoreApplication app(argc, argv); }).join();
+    std::thread([] { QCoreApplication app(appArgc, appArgv); }).join();
 }
 
 } // namespace
@@ -51,7 +52,7 @@ void tst_SingletonThreadEnded::firstGetWhileSecondApplicationLives()
     std::promise<QThread *> made;
     std::promise<void> used;
     std::thread worker([&] {
-        QCoreApplication app(argc, argv);
+        QCoreApplication app(appArgc, appArgv);
         made.set_value(QThread::currentThread());
         used.get_future().wait();
     });
@@ -74,7 +75,7 @@ void tst_SingletonThreadEnded::firstGetAfterSecondApplicationThreadEnded()
         QCOMPARE(child->thread(), QThread::currentThread());
 }
 
-int main(int, char *[])
+int main(int argc, char *argv[])
 {
     applicationOnEndedWorker();
     tst_SingletonThreadEnded test;
