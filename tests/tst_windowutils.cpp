@@ -260,6 +260,25 @@ QRegion shownPart(int width, int height, int r, int d)
     return shown.isEmpty() ? hidden : shown;
 }
 
+// The radius W + H + sqrt(2 W H) past which the corners' far arcs no longer reach into the window.
+double arcsEnd(const QSize &size)
+{
+    return size.width() + size.height() + std::sqrt(2.0 * size.width() * size.height());
+}
+
+// Checks the mask that each radius from `from` to `to`, in half pixels, gives a window of the
+// size. The caller returns when QTest::currentTestFailed().
+void verifyMasksOverRadii(const QSize &size, double from, double to)
+{
+    QQuickWindow window;
+    window.resize(size);
+    for (double radius = from; radius <= to; radius += 0.5) {
+        WindowUtils::get()->setRadius(&window, radius);
+        const QRegion expected = shownPart(size.width(), size.height(), int(radius), int(radius * 2));
+        QVERIFY2(window.mask() == expected, qPrintable(u"radius "_s + QString::number(radius)));
+    }
+}
+
 } // namespace
 
 void tst_WindowUtils::captureBeforeAnyEngineResolvesLater()
@@ -554,16 +573,7 @@ void tst_WindowUtils::maskOverRadii_data()
 void tst_WindowUtils::maskOverRadii()
 {
     QFETCH(QSize, size);
-    QQuickWindow window;
-    window.resize(size);
-    const int w = size.width();
-    const int h = size.height();
-    const double last = w + h + std::sqrt(2.0 * w * h) + 2;
-    for (double radius = 0; radius <= last; radius += 0.5) {
-        WindowUtils::get()->setRadius(&window, radius);
-        const QRegion expected = shownPart(w, h, int(radius), int(radius * 2));
-        QVERIFY2(window.mask() == expected, qPrintable(u"radius "_s + QString::number(radius)));
-    }
+    verifyMasksOverRadii(size, 0, arcsEnd(size) + 2);
 }
 
 void tst_WindowUtils::maskOfHugeWindow()
@@ -623,16 +633,8 @@ void tst_WindowUtils::maskAtArcsEnd_data()
 void tst_WindowUtils::maskAtArcsEnd()
 {
     QFETCH(QSize, size);
-    QQuickWindow window;
-    window.resize(size);
-    const int w = size.width();
-    const int h = size.height();
-    const double end = std::floor(w + h + std::sqrt(2.0 * w * h));
-    for (double radius = end - 4; radius <= end + 4; radius += 0.5) {
-        WindowUtils::get()->setRadius(&window, radius);
-        const QRegion expected = shownPart(w, h, int(radius), int(radius * 2));
-        QVERIFY2(window.mask() == expected, qPrintable(u"radius "_s + QString::number(radius)));
-    }
+    const double end = std::floor(arcsEnd(size));
+    verifyMasksOverRadii(size, end - 4, end + 4);
 }
 
 void tst_WindowUtils::maskOfWindowWithoutArea_data()
