@@ -5,15 +5,23 @@
 #include <windowutils.h>
 
 #include <QtCore/qdatetime.h>
+#include <QtCore/qlibraryinfo.h>
+#include <QtCore/qversionnumber.h>
 #include <QtCore/qregularexpression.h>
 #include <QtGui/qguiapplication.h>
 #include <QtGui/qregion.h>
 #include <QtQuick/qquickitem.h>
 #include <QtQuick/qquickview.h>
 #include <QtQuick/qsgrendererinterface.h>
+#include <QtTest/qsignalspy.h>
 #include <QtTest/qtest.h>
 
+#ifdef ZORV_X_CLIENT
+#include "xclient.h"
+#endif
+
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -34,6 +42,8 @@ private slots:
     void captureAfterResizeInSameTurn_data();
     void captureAfterResizeInSameTurn();
     void captureOfEmptyWindow();
+    void captureInWindowState_data();
+    void captureInWindowState();
     void pixmapOfEitherSceneGraphShownByImage_data();
     void pixmapOfEitherSceneGraphShownByImage();
     void mask_data();
@@ -66,13 +76,41 @@ protected:
     }
 };
 
-// Deletes a window once Qt's Wayland client has handled the compositor's answer to its last frame.
+// Calls its function on each event of the type that an object it watches takes, before the object.
+class EventCatcher : public QObject
+{
+public:
+    EventCatcher(QEvent::Type type, std::function<void()> function) : type(type), function(std::move(function)) { }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == type)
+            function();
+        return false;
+    }
+
+private:
+    const QEvent::Type type;
+    const std::function<void()> function;
+};
+
+// Whether Qt's Wayland client may free a frame callback twice where the compositor answers it as
+// its window goes (KDE bug 450003), which aborts the process now and then: fixed in qtwayland by
+// eaa7c263, first in Qt 6.4.3 and 6.5.0.
+bool waylandFreesFrameCallbackTwice()
+{
+    return QGuiApplication::platformName() == QLatin1String("wayland")
+        && QLibraryInfo::version() < QVersionNumber(6, 4, 3);
+}
+
+// Deletes a window once Qt's Wayland client has handled the compositor's answer to its last
+// frame, where that client may free the answer twice. A window not exposed has no frame waiting.
 struct DeleteAfterLastFrame
 {
     void operator()(QQuickView *view) const
     {
-        // Qt 6.4's Wayland client frees a frame callback twice if it is answered while its window goes (KDE bug 450003).
-        if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+        if (view->isExposed() && waylandFreesFrameCallbackTwice()) {
             UpdateRequestCatcher catcher;
             view->installEventFilter(&catcher);
             // Waits for a frame being rendered, and presents none of its own on OpenGL.
@@ -454,6 +492,150 @@ void tst_WindowUtils::captureOfEmptyWindow()
     QVERIFY(served(*engine, id).isNull());
     QCOMPARE(ImageBuffer::get()->size(id), QSize(0, 0));
     ImageBuffer::get()->remove(id);
+}
+
+enum class WindowState {
+    ClosedBesideAnother,
+    Closing,
+    ClosedAndShownAgain,
+    Hidden,
+    HiddenAndResized,
+    NeverShown,
+    ResizedByAnotherClient,
+    FullScreen,
+};
+
+void tst_WindowUtils::captureInWindowState_data()
+{
+    QTest::addColumn<WindowState>("state");
+    QTest::newRow("closed, another window open") << WindowState::ClosedBesideAnother;
+    QTest::newRow("closing") << WindowState::Closing;
+    QTest::newRow("closed and shown again") << WindowState::ClosedAndShownAgain;
+    QTest::newRow("hidden") << WindowState::Hidden;
+    QTest::newRow("hidden and resized") << WindowState::HiddenAndResized;
+    QTest::newRow("never shown") << WindowState::NeverShown;
+    QTest::newRow("resized by another client to an odd size") << WindowState::ResizedByAnotherClient;
+    QTest::newRow("full screen") << WindowState::FullScreen;
+}
+
+// The states that users' windows get into, each at the lane's ratio: every capture is a render of
+// the window as it is, holding only its layout's colours, or the failed grab; never a crash, and
+// never a pixel that Qt did not draw. Another window stays open, so Qt's scene graph lives on.
+void tst_WindowUtils::captureInWindowState()
+{
+    QFETCH(WindowState, state);
+    const QSize size(120, 81); // even one way and odd the other
+    auto other = quadrantWindow({50, 50});
+    QVERIFY(other);
+    ShownWindow view;
+    if (state == WindowState::NeverShown) {
+        view.reset(new QQuickView);
+        view->setResizeMode(QQuickView::SizeRootObjectToView);
+        QQmlComponent component(view->engine());
+        component.setData("import QtQuick\nRectangle { color: 'red' }", QUrl());
+        view->setContent(QUrl(), &component, component.create());
+        view->resize(size);
+    } else {
+        view = quadrantWindow(size, "yellow");
+        QVERIFY(view);
+    }
+    const auto waitForFrame = [&](const std::function<void()> &change) {
+        QSignalSpy frames(view.get(), &QQuickWindow::frameSwapped);
+        change();
+        (void)frames.wait(2000); // a window the platform did not change renders no frame
+    };
+    bool mustRender = false;
+    QUrl url;
+    switch (state) {
+    case WindowState::ClosedBesideAnother:
+        view->close();
+        break;
+    case WindowState::Closing:
+    {
+        // Where QML's onClosing runs: as the window takes its close event.
+        EventCatcher closing(QEvent::Close, [&] { url = WindowUtils::get()->captureImage(view.get()); });
+        view->installEventFilter(&closing);
+        view->close();
+    }
+        QVERIFY(!url.isEmpty());
+        break;
+    case WindowState::ClosedAndShownAgain:
+        view->close();
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        mustRender = true;
+        break;
+    case WindowState::Hidden:
+        view->hide();
+        break;
+    case WindowState::HiddenAndResized:
+        view->hide();
+        view->resize(160, 101);
+        break;
+    case WindowState::NeverShown:
+        break;
+    case WindowState::ResizedByAnotherClient:
+#ifdef ZORV_X_CLIENT
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("only an X server lets another client resize a window");
+        waitForFrame([&] { QVERIFY(XClient::resize(view->winId(), {333, 257})); });
+        QTRY_VERIFY(view->size() != size);
+        break;
+#else
+        QSKIP("built without an X client");
+#endif
+    case WindowState::FullScreen:
+        waitForFrame([&] {
+            view->showFullScreen();
+#ifdef ZORV_X_CLIENT
+            // No window manager runs on the tests' X server to do it.
+            if (QGuiApplication::platformName() == QLatin1String("xcb"))
+                QVERIFY(XClient::fillScreen(view->winId()));
+#endif
+        });
+        QTRY_VERIFY(view->size() != size);
+        break;
+    }
+    if (url.isEmpty())
+        url = WindowUtils::get()->captureImage(view.get());
+    const QString id = idOf(url);
+    QVERIFY2(!id.isEmpty(), qPrintable(url.toString()));
+    auto engine = engineUsingImageBuffer();
+    const QImage capture = served(*engine, id).toImage();
+    const QSize recorded = ImageBuffer::get()->size(id);
+    ImageBuffer::get()->remove(id);
+    if (capture.isNull()) {
+        QVERIFY2(!mustRender, "the failed grab, where the window is shown");
+        QCOMPARE(recorded, QSize(0, 0));
+        return;
+    }
+    QCOMPARE(recorded, view->size());
+    // The window's device pixels, or where the platform's buffer is smaller, its pixels.
+    const QSize device = (QSizeF(view->size()) * view->devicePixelRatio()).toSize();
+    QVERIFY2(capture.width() <= device.width() && capture.height() <= device.height()
+                 && capture.width() >= device.width() - 1 && capture.height() >= device.height() - 1,
+             qPrintable(u"%1 x %2 pixels for a window of %3 x %4 device pixels"_s.arg(capture.width())
+                            .arg(capture.height()).arg(device.width()).arg(device.height())));
+    // The software scene graph paints a device pixel that the window covers in part over what its
+    // buffer held (Qt's): those at a fractional edge are left out.
+    const QSizeF covered = QSizeF(view->size()) * view->devicePixelRatio();
+    const bool software = view->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
+    const QSize whole = software ? QSize(int(covered.width()), int(covered.height())) : capture.size();
+    const QList<QColor> colors = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::white};
+    QString stray;
+    for (int y = 0; y < std::min(capture.height(), whole.height()) && stray.isEmpty(); ++y) {
+        for (int x = 0; x < std::min(capture.width(), whole.width()) && stray.isEmpty(); ++x) {
+            if (!colors.contains(capture.pixelColor(x, y)))
+                stray = u"#%1 at (%2, %3)"_s.arg(capture.pixel(x, y), 8, 16, QChar(u'0')).arg(x).arg(y);
+        }
+    }
+    // Not mended yet: on Wayland, a window that closed and shows again, or that closes at a scale
+    // factor, is grabbed with pixels that none of its frames drew.
+    if (!stray.isEmpty() && QGuiApplication::platformName() == QLatin1String("wayland")) {
+        QEXPECT_FAIL("closed and shown again", "Wayland: pixels that no frame of the window drew", Abort);
+        QEXPECT_FAIL("closing", "Wayland: pixels that no frame of the window drew", Abort);
+    }
+    QVERIFY2(stray.isEmpty(), qPrintable(stray));
 }
 
 void tst_WindowUtils::pixmapOfEitherSceneGraphShownByImage_data()
