@@ -30,6 +30,14 @@ QSize deviceSize(QQuickWindow *window)
     return (QSizeF(window->size()) * window->devicePixelRatio()).toSize();
 }
 
+// The device pixels that the window covers whole: one fewer each way than its device size where
+// that is not a whole number.
+QSize wholePixels(QQuickWindow *window)
+{
+    const QSizeF pixels = QSizeF(window->size()) * window->devicePixelRatio();
+    return QSize(int(pixels.width()), int(pixels.height()));
+}
+
 // The size of the window that a frame of the given pixels covers at the ratio.
 QSize coveredSize(const QSize &pixels, qreal ratio)
 {
@@ -107,12 +115,13 @@ QSize serverSize(QQuickWindow *window)
 // that another client sized in the server's pixels, one row or column less. OpenGL then leaves
 // the frame's top row and right column unwritten (it reads bottom up), so the part is the
 // buffer's size at the frame's bottom left. A buffer rounded up past the window is cut to its
-// top left.
+// top left. The software scene graph blends a device pixel that the window covers in part into
+// what its buffer held before, so it keeps the pixels that the window covers whole.
 QRect drawnPart(const QImage &frame, QQuickWindow *window)
 {
     QSize drawn = frame.size().boundedTo(deviceSize(window));
     if (!QSGRendererInterface::isApiRhiBased(window->rendererInterface()->graphicsApi()))
-        return QRect(QPoint(0, 0), drawn);
+        return QRect(QPoint(0, 0), drawn.boundedTo(wholePixels(window)));
     const QSize server = serverSize(window);
     if (!server.isValid() || server.height() >= frame.height())
         return QRect(QPoint(0, 0), drawn.boundedTo(server.isValid() ? server : drawn));

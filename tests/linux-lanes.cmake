@@ -71,6 +71,10 @@ if(ZORV_LANE_display)
         zorv_add_server_test(display_windowutils_${scene_graph}_fractional LABEL display SERVER ${xvfb}
             ENVIRONMENT ${scene_graph_env_${scene_graph}} QT_SCALE_FACTOR=1.5 COMMAND $<TARGET_FILE:tst_windowutils>)
     endforeach()
+    # Qt picks the threaded render loop on an X server; the window states on the basic one too.
+    zorv_add_server_test(display_windowutils_opengl_basic_loop LABEL display SERVER ${xvfb}
+        ENVIRONMENT ${scene_graph_env_opengl} QSG_RENDER_LOOP=basic QT_SCALE_FACTOR=1.5
+        COMMAND $<TARGET_FILE:tst_windowutils> captureInWindowState)
     zorv_add_server_test(display_screenmask LABEL display SERVER ${xvfb}
         ENVIRONMENT ${scene_graph_env_opengl} COMMAND $<TARGET_FILE:tst_screenmask>)
 endif()

@@ -172,6 +172,19 @@ const QByteArray translucent = "import QtQuick\nItem {\n"
                                "color: Qt.rgba(0, 0.5, 1, 0.25) }\n"
                                "Text { x: 3.3; y: 2.6; text: 'Capture'; font.pixelSize: 9; color: Qt.rgba(0, 0, 0, 0.75) } }";
 
+// The window's device pixels of a fresh grab, as far as the grab holds them: where the platform
+// scales the window as well, it may round the buffer up past them, or down. On the software
+// scene graph only those that the window covers whole, as a capture keeps them.
+QImage windowPixels(QQuickWindow *window)
+{
+    const QImage grab = window->grabWindow();
+    const QSizeF pixels = QSizeF(window->size()) * window->devicePixelRatio();
+    QRect kept(QPoint(), pixels.toSize());
+    if (window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software)
+        kept.setSize(QSize(int(pixels.width()), int(pixels.height())));
+    return grab.copy(kept & grab.rect());
+}
+
 // The pixels that Qt leaves undrawn in a window's frames of the given size: none but where
 // Weston at ratio 2 grants an odd size, whose OpenGL frames lose their top row. Those pixels
 // may hold what an earlier window drew, so each call fills with a colour of its own.
@@ -183,7 +196,7 @@ QRegion undrawn(const QSize &size)
     auto plain = shownWindow("import QtQuick\nItem { }", size, fill);
     if (!plain)
         return {};
-    const QImage frame = plain->grabWindow();
+    const QImage frame = windowPixels(plain.get());
     QRegion region;
     for (int y = 0; y < frame.height(); ++y) {
         for (int x = 0; x < frame.width(); ++x) {
@@ -194,11 +207,16 @@ QRegion undrawn(const QSize &size)
     return region;
 }
 
-// The window's device pixels of a fresh grab: where the platform scales the window as well, it
-// may round the buffer up past them.
-QImage windowPixels(QQuickWindow *window)
+// Checks that Qt drew every pixel of the window's frames. Qt's Wayland client at a scale factor
+// does not, and no public Qt API gives its buffer's size, so the capture cannot leave those out
+// (docs/qt-faults.md): an expected failure there, which the comparisons then pass over.
+void verifyAllDrawn(const QRegion &undrawn)
 {
-    return window->grabWindow().copy(QRect(QPoint(), window->size() * window->devicePixelRatio()));
+    if (!undrawn.isEmpty() && QGuiApplication::platformName() == QLatin1String("wayland"))
+        QEXPECT_FAIL("", "Qt's Wayland client at a scale factor leaves pixels of its frames undrawn", Continue);
+    QVERIFY2(undrawn.isEmpty(), qPrintable(u"%1 rectangles undrawn within (%2, %3) to (%4, %5)"_s.arg(undrawn.rectCount())
+                                               .arg(undrawn.boundingRect().left()).arg(undrawn.boundingRect().top())
+                                               .arg(undrawn.boundingRect().right()).arg(undrawn.boundingRect().bottom())));
 }
 
 // Where two images differ but in the pixels ignored, for a failure message; empty when they
@@ -395,6 +413,7 @@ void tst_WindowUtils::captureShownByImage()
     const QImage fullGrab = view->grabWindow();
     const QImage grab = windowPixels(view.get());
     const QRegion undrawnPixels = undrawn(view->size());
+    verifyAllDrawn(undrawnPixels);
     QCOMPARE(capture.toImage().format(), grab.format());
     QCOMPARE(difference(capture.toImage(), grab, undrawnPixels), QString());
     QCOMPARE(capture.toImage().bytesPerLine(), fullGrab.bytesPerLine());
@@ -403,20 +422,20 @@ void tst_WindowUtils::captureShownByImage()
         QCOMPARE(qAlpha(capture.toImage().pixel(clear)), 0);
     }
 
-    // Sized by the recorded size, the Image shows the window's size with every device pixel
-    // (sourceSize). Its implicit size is Qt's choice: the reported size on Qt 6.4, the
+    // Sized by the recorded size, the Image shows the window's size with every device pixel of
+    // the capture (sourceSize). Its implicit size is Qt's choice: the reported size on Qt 6.4, the
     // pixmap's device pixels on later versions.
     auto image = loadImage(*engine, url, "width: ImageBuffer.size(source).width; "
                                          "height: ImageBuffer.size(source).height");
     VERIFY_IMAGE_STATUS(image, imageReady);
     auto *item = qobject_cast<QQuickItem *>(image.get());
     QCOMPARE(item->size(), QSizeF(view->size()));
-    QCOMPARE(image->property("sourceSize").toSize(), view->size() * view->devicePixelRatio());
+    QCOMPARE(image->property("sourceSize").toSize(), grab.size());
 
     // On a window of the same colour, it shows exactly the captured pixels.
     const QImage shown = shownByImage(url, view->size(), color);
     QVERIFY(!shown.isNull());
-    QCOMPARE(difference(shown, grab, undrawnPixels), QString());
+    QCOMPARE(difference(shown.copy(grab.rect()), grab, undrawnPixels), QString());
     ImageBuffer::get()->remove(id);
 }
 
@@ -459,6 +478,7 @@ void tst_WindowUtils::captureAfterResizeInSameTurn()
     QCOMPARE(capture.size(), size * dpr);
 
     const QRegion undrawnPixels = undrawn(size);
+    verifyAllDrawn(undrawnPixels);
     const QList<QColor> colors = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::white};
     for (int y = 0; y < capture.height(); ++y) {
         for (int x = 0; x < capture.width(); ++x) {
@@ -669,7 +689,7 @@ void tst_WindowUtils::pixmapOfEitherSceneGraphShownByImage()
     const QUrl url = ImageBuffer::get()->add(id, view->size(), &pixmap);
     const QImage shown = shownByImage(url, view->size(), color);
     QVERIFY(!shown.isNull());
-    QCOMPARE(difference(shown, grab, undrawnPixels), QString());
+    QCOMPARE(difference(shown.copy(grab.rect()), grab, undrawnPixels), QString());
     ImageBuffer::get()->remove(id);
 }
 
