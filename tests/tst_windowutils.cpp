@@ -544,6 +544,8 @@ void tst_WindowUtils::captureInWindowState_data()
 void tst_WindowUtils::captureInWindowState()
 {
     QFETCH(WindowState, state);
+    // What Qt's basic render loop says where it was handed a window that it cannot grab.
+    QTest::failOnWarning(QRegularExpression(u"this should not happen"_s));
     const QSize size(120, 81); // even one way and odd the other
     auto other = quadrantWindow({50, 50});
     QVERIFY(other);
