@@ -5,12 +5,20 @@
 #include "singleton_p.h"
 
 #include <QtCore/qdatetime.h>
+#include <QtGui/qguiapplication.h>
 #include <QtGui/qpainterpath.h>
 #include <QtGui/qpixmap.h>
 #include <QtQuick/qquickwindow.h>
+#include <QtQuick/qsgrendererinterface.h>
+
+#ifdef ZORV_HAVE_XCB
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+#endif
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cmath>
 #include <memory>
 
@@ -20,6 +28,14 @@ namespace {
 QSize deviceSize(QQuickWindow *window)
 {
     return (QSizeF(window->size()) * window->devicePixelRatio()).toSize();
+}
+
+// The device pixels that the window covers whole: one fewer each way than its device size where
+// that is not a whole number.
+QSize wholePixels(QQuickWindow *window)
+{
+    const QSizeF pixels = QSizeF(window->size()) * window->devicePixelRatio();
+    return QSize(int(pixels.width()), int(pixels.height()));
 }
 
 // The size of the window that a frame of the given pixels covers at the ratio.
@@ -39,18 +55,82 @@ bool isCurrent(const QImage &frame, QQuickWindow *window)
         || coveredSize(frame.size(), window->devicePixelRatio()) == window->size();
 }
 
-// The image's top-left part of the given size, over the image's own pixels, with its bytes per
+// Whether Qt can grab the window as it is (Qt's faults: docs/qt-faults.md). Qt's RHI render loops
+// grab into the window's swapchain, which they release when the platform window goes (the window
+// closed or destroyed) and make again only on the next expose, yet grab a window whose scene
+// graph lives on without one: the threaded loop crashes in QRhi::beginFrame, the basic loop builds
+// a swapchain for no surface, in every release up to 6.8 at least. A window whose scene graph was
+// never initialized they render offscreen. The software scene graph paints into the platform
+// window's backing store, which on Wayland crashes where the platform window is gone. Qt's
+// Wayland client lets a hidden window's buffers go, so a grab of one holds what they held.
+bool canGrab(QQuickWindow *window)
+{
+    if ((!window->isVisible() || !window->isExposed()) && QGuiApplication::platformName() == QLatin1String("wayland"))
+        return false;
+    QSGRendererInterface *renderer = window->rendererInterface();
+    if (!QSGRendererInterface::isApiRhiBased(renderer->graphicsApi()))
+        return window->handle();
+    return !window->isSceneGraphInitialized()
+        || renderer->getResource(window, QSGRendererInterface::RhiSwapchainResource);
+}
+
+// The part of the image within the rectangle, over the image's own pixels, with its bytes per
 // line: no pixel is copied, and the image lives as long as the part. The pixels are the image's
-// alone first, so the part never shares a buffer that another image may change.
-QImage topLeft(QImage image, const QSize &size)
+// alone first, so the part never shares a buffer that another image may change. A null image
+// where QImage takes no such part.
+QImage part(QImage image, const QRect &rect)
 {
     auto owner = std::make_unique<QImage>(std::move(image));
-    uchar *pixels = owner->bits();
-    const QSize part = owner->size().boundedTo(size);
-    QImage cropped(pixels, part.width(), part.height(), owner->bytesPerLine(), owner->format(),
-                   [](void *kept) { delete static_cast<QImage *>(kept); }, owner.get());
-    owner.release(); // the part owns it now
+    const QRect kept = rect & owner->rect();
+    uchar *pixels = owner->bits() + qsizetype(kept.y()) * owner->bytesPerLine() + kept.x() * owner->depth() / 8;
+    QImage cropped(pixels, kept.width(), kept.height(), owner->bytesPerLine(), owner->format(),
+                   [](void *image) { delete static_cast<QImage *>(image); }, owner.get());
+    if (!cropped.isNull())
+        owner.release(); // the part owns it now
     return cropped;
+}
+
+// The size of the window's buffer on the X server, in its pixels, where Qt scales the window; an
+// invalid size off X11 and at ratio 1, where Qt's size is the server's. One round trip to the
+// server, a small part of a grab.
+QSize serverSize(QQuickWindow *window)
+{
+#ifdef ZORV_HAVE_XCB
+    if (window->devicePixelRatio() == 1)
+        return {};
+    if (auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+        xcb_connection_t *connection = x11->connection();
+        xcb_get_geometry_reply_t *reply = xcb_get_geometry_reply(
+            connection, xcb_get_geometry(connection, xcb_drawable_t(window->winId())), nullptr);
+        if (reply) {
+            const QSize size(reply->width, reply->height);
+            std::free(reply);
+            return size;
+        }
+    }
+#else
+    Q_UNUSED(window);
+#endif
+    return {};
+}
+
+// The part of the frame that Qt drew for the window. Its frames are sized from the window's size
+// times its ratio, which the platform's buffer may fall short of: on X11 where Qt scales a window
+// that another client sized in the server's pixels, one row or column less. OpenGL then leaves
+// the frame's top row and right column unwritten (it reads bottom up), so the part is the
+// buffer's size at the frame's bottom left. A buffer rounded up past the window is cut to its
+// top left. The software scene graph blends a device pixel that the window covers in part into
+// what its buffer held before, so it keeps the pixels that the window covers whole.
+QRect drawnPart(const QImage &frame, QQuickWindow *window)
+{
+    QSize drawn = frame.size().boundedTo(deviceSize(window));
+    if (!QSGRendererInterface::isApiRhiBased(window->rendererInterface()->graphicsApi()))
+        return QRect(QPoint(0, 0), drawn.boundedTo(wholePixels(window)));
+    const QSize server = serverSize(window);
+    if (!server.isValid() || server.height() >= frame.height())
+        return QRect(QPoint(0, 0), drawn.boundedTo(server.isValid() ? server : drawn));
+    drawn = drawn.boundedTo(server);
+    return QRect(QPoint(0, frame.height() - drawn.height()), drawn);
 }
 
 // The window's contents in device pixels, marked with the window's device pixel ratio so it paints
@@ -61,15 +141,16 @@ QImage topLeft(QImage image, const QSize &size)
 // as it loads.
 QPixmap grab(QQuickWindow *window)
 {
-    const QSize device = deviceSize(window);
-    if (device.isEmpty())
+    if (deviceSize(window).isEmpty() || !canGrab(window))
         return {};
     QImage frame = window->grabWindow();
     if (frame.isNull() || !isCurrent(frame, window))
         return {};
-    // A buffer that the platform rounded up is cropped to the window, sharing its pixels.
-    if (frame.width() > device.width() || frame.height() > device.height())
-        frame = topLeft(std::move(frame), device);
+    // Only what Qt drew, sharing the frame's pixels: a buffer that the platform rounded up, or
+    // one that fell short of the frame.
+    const QRect drawn = drawnPart(frame, window);
+    if (drawn != frame.rect())
+        frame = part(std::move(frame), drawn);
     QPixmap pixmap = QPixmap::fromImage(std::move(frame), Qt::NoFormatConversion);
     pixmap.setDevicePixelRatio(window->devicePixelRatio());
     return pixmap;

@@ -53,8 +53,16 @@ set(warned "(^|\n)(warning|critical|fatal): ")
 # pixel ratio 1, 2 and 1.5.
 find_program(xvfb-run xvfb-run)
 find_program(xauth xauth)
-zorv_lane(display xvfb-run xauth)
+# Xlib, for a second X client that resizes a window as a window manager does.
+find_package(X11 QUIET)
+zorv_lane(display xvfb-run xauth X11_X11_LIB)
 if(ZORV_LANE_display)
+    target_sources(tst_windowutils PRIVATE xclient.cpp)
+    target_link_libraries(tst_windowutils PRIVATE X11::X11)
+    target_compile_definitions(tst_windowutils PRIVATE ZORV_X_CLIENT)
+    # The Qt faults that the capture avoids, each with Qt alone (docs/qt-faults.md).
+    add_executable(qt-faults qt-faults/qt-faults.cpp)
+    target_link_libraries(qt-faults PRIVATE Qt6::Test Qt6::Quick X11::X11)
     set(xvfb ${run_on_server} xvfb)
     add_executable(tst_screenmask tst_screenmask.cpp)
     target_link_libraries(tst_screenmask PRIVATE Qt6::Test Qt6::Quick zorv_native_utils::zorv_native_utils)
@@ -66,6 +74,10 @@ if(ZORV_LANE_display)
         zorv_add_server_test(display_windowutils_${scene_graph}_fractional LABEL display SERVER ${xvfb}
             ENVIRONMENT ${scene_graph_env_${scene_graph}} QT_SCALE_FACTOR=1.5 COMMAND $<TARGET_FILE:tst_windowutils>)
     endforeach()
+    # Qt picks the threaded render loop on an X server; the window states on the basic one too.
+    zorv_add_server_test(display_windowutils_opengl_basic_loop LABEL display SERVER ${xvfb}
+        ENVIRONMENT ${scene_graph_env_opengl} QSG_RENDER_LOOP=basic QT_SCALE_FACTOR=1.5
+        COMMAND $<TARGET_FILE:tst_windowutils> captureInWindowState)
     zorv_add_server_test(display_screenmask LABEL display SERVER ${xvfb}
         ENVIRONMENT ${scene_graph_env_opengl} COMMAND $<TARGET_FILE:tst_screenmask>)
 endif()

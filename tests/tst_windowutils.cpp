@@ -5,15 +5,23 @@
 #include <windowutils.h>
 
 #include <QtCore/qdatetime.h>
+#include <QtCore/qlibraryinfo.h>
+#include <QtCore/qversionnumber.h>
 #include <QtCore/qregularexpression.h>
 #include <QtGui/qguiapplication.h>
 #include <QtGui/qregion.h>
 #include <QtQuick/qquickitem.h>
 #include <QtQuick/qquickview.h>
 #include <QtQuick/qsgrendererinterface.h>
+#include <QtTest/qsignalspy.h>
 #include <QtTest/qtest.h>
 
+#ifdef ZORV_X_CLIENT
+#include "xclient.h"
+#endif
+
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -34,6 +42,8 @@ private slots:
     void captureAfterResizeInSameTurn_data();
     void captureAfterResizeInSameTurn();
     void captureOfEmptyWindow();
+    void captureInWindowState_data();
+    void captureInWindowState();
     void pixmapOfEitherSceneGraphShownByImage_data();
     void pixmapOfEitherSceneGraphShownByImage();
     void mask_data();
@@ -71,13 +81,41 @@ protected:
     }
 };
 
-// Deletes a window once Qt's Wayland client has handled the compositor's answer to its last frame.
+// Calls its function on each event of the type that an object it watches takes, before the object.
+class EventCatcher : public QObject
+{
+public:
+    EventCatcher(QEvent::Type type, std::function<void()> function) : type(type), function(std::move(function)) { }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == type)
+            function();
+        return false;
+    }
+
+private:
+    const QEvent::Type type;
+    const std::function<void()> function;
+};
+
+// Whether Qt's Wayland client may free a frame callback twice where the compositor answers it as
+// its window goes (KDE bug 450003), which aborts the process now and then: fixed in qtwayland by
+// eaa7c263, first in Qt 6.4.3 and 6.5.0.
+bool waylandFreesFrameCallbackTwice()
+{
+    return QGuiApplication::platformName() == QLatin1String("wayland")
+        && QLibraryInfo::version() < QVersionNumber(6, 4, 3);
+}
+
+// Deletes a window once Qt's Wayland client has handled the compositor's answer to its last
+// frame, where that client may free the answer twice. A window not exposed has no frame waiting.
 struct DeleteAfterLastFrame
 {
     void operator()(QQuickView *view) const
     {
-        // Qt 6.4's Wayland client frees a frame callback twice if it is answered while its window goes (KDE bug 450003).
-        if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+        if (view->isExposed() && waylandFreesFrameCallbackTwice()) {
             UpdateRequestCatcher catcher;
             view->installEventFilter(&catcher);
             // Waits for a frame being rendered, and presents none of its own on OpenGL.
@@ -139,6 +177,19 @@ const QByteArray translucent = "import QtQuick\nItem {\n"
                                "color: Qt.rgba(0, 0.5, 1, 0.25) }\n"
                                "Text { x: 3.3; y: 2.6; text: 'Capture'; font.pixelSize: 9; color: Qt.rgba(0, 0, 0, 0.75) } }";
 
+// The window's device pixels of a fresh grab, as far as the grab holds them: where the platform
+// scales the window as well, it may round the buffer up past them, or down. On the software
+// scene graph only those that the window covers whole, as a capture keeps them.
+QImage windowPixels(QQuickWindow *window)
+{
+    const QImage grab = window->grabWindow();
+    const QSizeF pixels = QSizeF(window->size()) * window->devicePixelRatio();
+    QRect kept(QPoint(), pixels.toSize());
+    if (window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software)
+        kept.setSize(QSize(int(pixels.width()), int(pixels.height())));
+    return grab.copy(kept & grab.rect());
+}
+
 // The pixels that Qt leaves undrawn in a window's frames of the given size: none but where
 // Weston at ratio 2 grants an odd size, whose OpenGL frames lose their top row. Those pixels
 // may hold what an earlier window drew, so each call fills with a colour of its own.
@@ -150,7 +201,7 @@ QRegion undrawn(const QSize &size)
     auto plain = shownWindow("import QtQuick\nItem { }", size, fill);
     if (!plain)
         return {};
-    const QImage frame = plain->grabWindow();
+    const QImage frame = windowPixels(plain.get());
     QRegion region;
     for (int y = 0; y < frame.height(); ++y) {
         for (int x = 0; x < frame.width(); ++x) {
@@ -161,11 +212,16 @@ QRegion undrawn(const QSize &size)
     return region;
 }
 
-// The window's device pixels of a fresh grab: where the platform scales the window as well, it
-// may round the buffer up past them.
-QImage windowPixels(QQuickWindow *window)
+// Checks that Qt drew every pixel of the window's frames. Qt's Wayland client at a scale factor
+// does not, and no public Qt API gives its buffer's size, so the capture cannot leave those out
+// (docs/qt-faults.md): an expected failure there, which the comparisons then pass over.
+void verifyAllDrawn(const QRegion &undrawn)
 {
-    return window->grabWindow().copy(QRect(QPoint(), window->size() * window->devicePixelRatio()));
+    if (!undrawn.isEmpty() && QGuiApplication::platformName() == QLatin1String("wayland"))
+        QEXPECT_FAIL("", "Qt's Wayland client at a scale factor leaves pixels of its frames undrawn", Continue);
+    QVERIFY2(undrawn.isEmpty(), qPrintable(u"%1 rectangles undrawn within (%2, %3) to (%4, %5)"_s.arg(undrawn.rectCount())
+                                               .arg(undrawn.boundingRect().left()).arg(undrawn.boundingRect().top())
+                                               .arg(undrawn.boundingRect().right()).arg(undrawn.boundingRect().bottom())));
 }
 
 // Where two images differ but in the pixels ignored, for a failure message; empty when they
@@ -381,6 +437,7 @@ void tst_WindowUtils::captureShownByImage()
     const QImage fullGrab = view->grabWindow();
     const QImage grab = windowPixels(view.get());
     const QRegion undrawnPixels = undrawn(view->size());
+    verifyAllDrawn(undrawnPixels);
     QCOMPARE(capture.toImage().format(), grab.format());
     QCOMPARE(difference(capture.toImage(), grab, undrawnPixels), QString());
     QCOMPARE(capture.toImage().bytesPerLine(), fullGrab.bytesPerLine());
@@ -389,20 +446,20 @@ void tst_WindowUtils::captureShownByImage()
         QCOMPARE(qAlpha(capture.toImage().pixel(clear)), 0);
     }
 
-    // Sized by the recorded size, the Image shows the window's size with every device pixel
-    // (sourceSize). Its implicit size is Qt's choice: the reported size on Qt 6.4, the
+    // Sized by the recorded size, the Image shows the window's size with every device pixel of
+    // the capture (sourceSize). Its implicit size is Qt's choice: the reported size on Qt 6.4, the
     // pixmap's device pixels on later versions.
     auto image = loadImage(*engine, url, "width: ImageBuffer.size(source).width; "
                                          "height: ImageBuffer.size(source).height");
     VERIFY_IMAGE_STATUS(image, imageReady);
     auto *item = qobject_cast<QQuickItem *>(image.get());
     QCOMPARE(item->size(), QSizeF(view->size()));
-    QCOMPARE(image->property("sourceSize").toSize(), view->size() * view->devicePixelRatio());
+    QCOMPARE(image->property("sourceSize").toSize(), grab.size());
 
     // On a window of the same colour, it shows exactly the captured pixels.
     const QImage shown = shownByImage(url, view->size(), color);
     QVERIFY(!shown.isNull());
-    QCOMPARE(difference(shown, grab, undrawnPixels), QString());
+    QCOMPARE(difference(shown.copy(grab.rect()), grab, undrawnPixels), QString());
     ImageBuffer::get()->remove(id);
 }
 
@@ -445,6 +502,7 @@ void tst_WindowUtils::captureAfterResizeInSameTurn()
     QCOMPARE(capture.size(), size * dpr);
 
     const QRegion undrawnPixels = undrawn(size);
+    verifyAllDrawn(undrawnPixels);
     const QList<QColor> colors = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::white};
     for (int y = 0; y < capture.height(); ++y) {
         for (int x = 0; x < capture.width(); ++x) {
@@ -480,6 +538,152 @@ void tst_WindowUtils::captureOfEmptyWindow()
     ImageBuffer::get()->remove(id);
 }
 
+enum class WindowState {
+    ClosedBesideAnother,
+    Closing,
+    ClosedAndShownAgain,
+    Hidden,
+    HiddenAndResized,
+    NeverShown,
+    ResizedByAnotherClient,
+    FullScreen,
+};
+
+void tst_WindowUtils::captureInWindowState_data()
+{
+    QTest::addColumn<WindowState>("state");
+    QTest::newRow("closed, another window open") << WindowState::ClosedBesideAnother;
+    QTest::newRow("closing") << WindowState::Closing;
+    QTest::newRow("closed and shown again") << WindowState::ClosedAndShownAgain;
+    QTest::newRow("hidden") << WindowState::Hidden;
+    QTest::newRow("hidden and resized") << WindowState::HiddenAndResized;
+    QTest::newRow("never shown") << WindowState::NeverShown;
+    QTest::newRow("resized by another client to an odd size") << WindowState::ResizedByAnotherClient;
+    QTest::newRow("full screen") << WindowState::FullScreen;
+}
+
+// The states that users' windows get into, each at the lane's ratio: every capture is a render of
+// the window as it is, holding only its layout's colours, or the failed grab; never a crash, and
+// never a pixel that Qt did not draw. Another window stays open, so Qt's scene graph lives on.
+void tst_WindowUtils::captureInWindowState()
+{
+    QFETCH(WindowState, state);
+    // What Qt's basic render loop says where it was handed a window that it cannot grab.
+    QTest::failOnWarning(QRegularExpression(u"this should not happen"_s));
+    const QSize size(120, 81); // even one way and odd the other
+    auto other = quadrantWindow({50, 50});
+    QVERIFY(other);
+    ShownWindow view;
+    if (state == WindowState::NeverShown) {
+        view.reset(new QQuickView);
+        view->setResizeMode(QQuickView::SizeRootObjectToView);
+        QQmlComponent component(view->engine());
+        component.setData("import QtQuick\nRectangle { color: 'red' }", QUrl());
+        view->setContent(QUrl(), &component, component.create());
+        view->resize(size);
+    } else {
+        view = quadrantWindow(size, "yellow");
+        QVERIFY(view);
+    }
+    const auto waitForFrame = [&](const std::function<void()> &change) {
+        QSignalSpy frames(view.get(), &QQuickWindow::frameSwapped);
+        change();
+        (void)frames.wait(2000); // a window the platform did not change renders no frame
+    };
+    bool mustRender = false;
+    QUrl url;
+    switch (state) {
+    case WindowState::ClosedBesideAnother:
+        view->close();
+        break;
+    case WindowState::Closing:
+    {
+        // Where QML's onClosing runs: as the window takes its close event.
+        EventCatcher closing(QEvent::Close, [&] { url = WindowUtils::get()->captureImage(view.get()); });
+        view->installEventFilter(&closing);
+        view->close();
+    }
+        QVERIFY(!url.isEmpty());
+        break;
+    case WindowState::ClosedAndShownAgain:
+        view->close();
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        mustRender = true;
+        break;
+    case WindowState::Hidden:
+        view->hide();
+        break;
+    case WindowState::HiddenAndResized:
+        view->hide();
+        view->resize(160, 101);
+        break;
+    case WindowState::NeverShown:
+        break;
+    case WindowState::ResizedByAnotherClient:
+#ifdef ZORV_X_CLIENT
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("only an X server lets another client resize a window");
+        waitForFrame([&] { QVERIFY(XClient::resize(view->winId(), {333, 257})); });
+        QTRY_VERIFY(view->size() != size);
+        break;
+#else
+        QSKIP("built without an X client");
+#endif
+    case WindowState::FullScreen:
+        waitForFrame([&] {
+            view->showFullScreen();
+#ifdef ZORV_X_CLIENT
+            // No window manager runs on the tests' X server to do it.
+            if (QGuiApplication::platformName() == QLatin1String("xcb"))
+                QVERIFY(XClient::fillScreen(view->winId()));
+#endif
+        });
+        QTRY_VERIFY(view->size() != size);
+        break;
+    }
+    if (url.isEmpty())
+        url = WindowUtils::get()->captureImage(view.get());
+    const QString id = idOf(url);
+    QVERIFY2(!id.isEmpty(), qPrintable(url.toString()));
+    auto engine = engineUsingImageBuffer();
+    const QImage capture = served(*engine, id).toImage();
+    const QSize recorded = ImageBuffer::get()->size(id);
+    ImageBuffer::get()->remove(id);
+    if (capture.isNull()) {
+        QVERIFY2(!mustRender, "the failed grab, where the window is shown");
+        QCOMPARE(recorded, QSize(0, 0));
+        return;
+    }
+    QCOMPARE(recorded, view->size());
+    // The window's device pixels, or where the platform's buffer is smaller, its pixels.
+    const QSize device = (QSizeF(view->size()) * view->devicePixelRatio()).toSize();
+    QVERIFY2(capture.width() <= device.width() && capture.height() <= device.height()
+                 && capture.width() >= device.width() - 1 && capture.height() >= device.height() - 1,
+             qPrintable(u"%1 x %2 pixels for a window of %3 x %4 device pixels"_s.arg(capture.width())
+                            .arg(capture.height()).arg(device.width()).arg(device.height())));
+    // The software scene graph paints a device pixel that the window covers in part over what its
+    // buffer held (Qt's): those at a fractional edge are left out.
+    const QSizeF covered = QSizeF(view->size()) * view->devicePixelRatio();
+    const bool software = view->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
+    const QSize whole = software ? QSize(int(covered.width()), int(covered.height())) : capture.size();
+    const QList<QColor> colors = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::white};
+    QString stray;
+    for (int y = 0; y < std::min(capture.height(), whole.height()) && stray.isEmpty(); ++y) {
+        for (int x = 0; x < std::min(capture.width(), whole.width()) && stray.isEmpty(); ++x) {
+            if (!colors.contains(capture.pixelColor(x, y)))
+                stray = u"#%1 at (%2, %3)"_s.arg(capture.pixel(x, y), 8, 16, QChar(u'0')).arg(x).arg(y);
+        }
+    }
+    // Not mended yet: on Wayland, a window that closed and shows again, or that closes at a scale
+    // factor, is grabbed with pixels that none of its frames drew.
+    if (!stray.isEmpty() && QGuiApplication::platformName() == QLatin1String("wayland")) {
+        QEXPECT_FAIL("closed and shown again", "Wayland: pixels that no frame of the window drew", Abort);
+        QEXPECT_FAIL("closing", "Wayland: pixels that no frame of the window drew", Abort);
+    }
+    QVERIFY2(stray.isEmpty(), qPrintable(stray));
+}
+
 void tst_WindowUtils::pixmapOfEitherSceneGraphShownByImage_data()
 {
     QTest::addColumn<QImage::Format>("format");
@@ -511,7 +715,7 @@ void tst_WindowUtils::pixmapOfEitherSceneGraphShownByImage()
     const QUrl url = ImageBuffer::get()->add(id, view->size(), &pixmap);
     const QImage shown = shownByImage(url, view->size(), color);
     QVERIFY(!shown.isNull());
-    QCOMPARE(difference(shown, grab, undrawnPixels), QString());
+    QCOMPARE(difference(shown.copy(grab.rect()), grab, undrawnPixels), QString());
     ImageBuffer::get()->remove(id);
 }
 

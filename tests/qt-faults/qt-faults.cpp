@@ -1,0 +1,126 @@
+// SPDX-License-Identifier: MIT
+// Reproducers of the Qt faults that the capture avoids, with Qt alone (docs/qt-faults.md). Each
+// says what Qt did; a fault that Qt has mended prints "not reproduced" and exits 0.
+//   qt-faults closed-window | unwritten-rows | stale-swapchain | frame-callback | scaled-output
+#include <QtCore/qtimer.h>
+#include <QtGui/qguiapplication.h>
+#include <QtQuick/qquickwindow.h>
+#include <QtQuick/qsgrendererinterface.h>
+#include <QtTest/qtest.h>
+
+#include <X11/Xlib.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// A window of one colour, shown and rendered.
+std::unique_ptr<QQuickWindow> shown(const QSize &size)
+{
+    auto window = std::make_unique<QQuickWindow>();
+    window->setColor(Qt::red);
+    window->resize(size);
+    window->show();
+    (void)QTest::qWaitForWindowExposed(window.get());
+    return window;
+}
+
+// The pixels of the grab that are not the window's colour.
+int otherPixels(const QImage &grab)
+{
+    int count = 0;
+    for (int y = 0; y < grab.height(); ++y) {
+        for (int x = 0; x < grab.width(); ++x)
+            count += grab.pixelColor(x, y) != QColor(Qt::red);
+    }
+    return count;
+}
+
+int report(bool reproduced, const char *what)
+{
+    std::printf("%s: %s\n", reproduced ? "reproduced" : "not reproduced", what);
+    return 0;
+}
+
+// On the threaded RHI render loop (QSG_RHI_BACKEND=opengl on X11): a window closed beside another
+// that stays open has no swapchain, and its grab crashes in QRhi::beginFrame; the basic loop warns
+// "... swapchain ... still alive, this should not happen" at exit.
+int closedWindow()
+{
+    auto other = shown({50, 50});
+    auto window = shown({200, 100});
+    window->close();
+    QTest::qWait(300);
+    const QImage grab = window->grabWindow();
+    return report(grab.isNull(), "the grab of a closed window is null (or it crashed before)");
+}
+
+// With QT_SCALE_FACTOR=2 on X11 and OpenGL: a window that another client resizes to an odd size
+// is grabbed one row and column larger than its buffer, and Qt leaves them unwritten.
+int unwrittenRows()
+{
+    auto window = shown({200, 150});
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return report(false, "no X server");
+    XResizeWindow(display, Window(window->winId()), 333, 257);
+    XSync(display, False);
+    XCloseDisplay(display);
+    QTest::qWait(300);
+    const QImage grab = window->grabWindow();
+    std::printf("buffer 333 x 257, grab %d x %d\n", grab.width(), grab.height());
+    return report(grab.width() > 333 && otherPixels(grab) > 0, "the grab holds pixels that Qt never drew");
+}
+
+// On OpenGL: resized and grabbed before the event loop runs, the grab is a frame of the old size
+// with the new scene drawn into a corner of it.
+int staleSwapchain()
+{
+    auto window = shown({320, 240});
+    window->resize(200, 150);
+    const QImage grab = window->grabWindow();
+    std::printf("window 200 x 150, grab %d x %d\n", grab.width(), grab.height());
+    return report(grab.size() != QSize(200, 150) * window->devicePixelRatio(), "the grab is of the old size");
+}
+
+// On Wayland before Qt 6.4.3: windows deleted as the compositor answers their last frame abort
+// now and then (qtwayland eaa7c263, KDE bug 450003). Runs until it aborts or 200 windows went.
+int frameCallback()
+{
+    for (int round = 0; round < 200; ++round) {
+        auto window = shown({100, 100});
+        window->requestUpdate();
+        QTest::qWait(1);
+    }
+    return report(false, "200 windows went without an abort");
+}
+
+// On Weston --scale 2 with QT_SCALE_FACTOR=1.5 (ratio 3): Qt rounds the buffer up past the
+// window's device pixels; Qt 6.4 draws the window into its top left, Qt 6.8's OpenGL over all of it.
+int scaledOutput()
+{
+    auto window = shown({120, 81});
+    const QImage grab = window->grabWindow();
+    const QSize device = (QSizeF(window->size()) * window->devicePixelRatio()).toSize();
+    std::printf("window %d x %d at %g: %d x %d device pixels, grab %d x %d\n", window->width(), window->height(),
+                window->devicePixelRatio(), device.width(), device.height(), grab.width(), grab.height());
+    return report(grab.size() != device, "the grab is not the window's device pixels");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    const char *fault = argc > 1 ? argv[1] : "";
+    const struct { const char *name; int (*run)(); } faults[] = {
+        {"closed-window", closedWindow}, {"unwritten-rows", unwrittenRows}, {"stale-swapchain", staleSwapchain},
+        {"frame-callback", frameCallback}, {"scaled-output", scaledOutput}};
+    for (const auto &entry : faults) {
+        if (std::strcmp(fault, entry.name) == 0)
+            return entry.run();
+    }
+    std::fprintf(stderr, "usage: qt-faults closed-window|unwritten-rows|stale-swapchain|frame-callback|scaled-output\n");
+    return 2;
+}
