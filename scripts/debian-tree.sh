@@ -118,37 +118,18 @@ debian_tree_end() {
     exit "$1"
 }
 
-# debian_tree_source REPO OBJECTS: the tar of the sources to package, on stdout, as git archive
-# writes it, each file in <source>-<upstream version>/ as REPO's debian/changelog names them: the
-# tracked files of the checkout's commit, or, where they differ from it, of a commit of them as
-# they are (git stash create, which touches no branch), dated as HEAD and by a fixed author. So
-# untracked and ignored files stay out, modes are 0644 and 0755 whatever the umask or git's
-# settings, and times the commit's: the same files give the same bytes in any clone. That commit
-# is written into the folder OBJECTS, which the caller removes, so the checkout's repository
-# gains nothing. Where ZORV_SOURCE_ARCHIVE names a file (the archive of the checkout whose copy a
-# lane runs in, which has no .git), that file.
+# debian_tree_source REPO: the tar of the sources to package, on stdout: REPO's commit, with its
+# uncommitted changes to tracked files, as git archive writes it, each file in
+# <source>-<version>/ (scripts/version --archive). So untracked and ignored files stay out, modes
+# are 0644 and 0755 whatever the umask or git's settings, and times the commit's: the same files
+# give the same bytes in any clone. Where ZORV_SOURCE_ARCHIVE names a file (the archive of the
+# checkout whose copy a lane runs in, which has no .git), that file.
 debian_tree_source() {
     if [[ -n ${ZORV_SOURCE_ARCHIVE:-} ]]; then
         cat "$ZORV_SOURCE_ARCHIVE"
         return
     fi
-    local changelog=$1/debian/changelog git=(git -C "$1" -c core.autocrlf=false -c tar.umask=0022) date commit
-    if ! "${git[@]}" rev-parse --verify -q HEAD >/dev/null; then
-        echo "debian-tree: $1 is no git checkout, and the sources to package are its commit" >&2
-        return 1
-    fi
-    mkdir -p "$2"
-    local objects
-    objects=$(git -C "$1" rev-parse --path-format=absolute --git-path objects)
-    local -x GIT_OBJECT_DIRECTORY GIT_ALTERNATE_OBJECT_DIRECTORIES=$objects
-    GIT_OBJECT_DIRECTORY=$(cd "$2" && pwd)
-    date=$("${git[@]}" log -1 --format=%cD HEAD)
-    commit=$(GIT_AUTHOR_NAME=package GIT_AUTHOR_EMAIL=package@invalid GIT_AUTHOR_DATE="$date" \
-        GIT_COMMITTER_NAME=package GIT_COMMITTER_EMAIL=package@invalid GIT_COMMITTER_DATE="$date" \
-        "${git[@]}" stash create package)
-    "${git[@]}" archive --format=tar \
-        --prefix="$(dpkg-parsechangelog -l "$changelog" -S Source)-$(dpkg-parsechangelog -l "$changelog" -S Version | sed 's/-[^-]*$//')/" \
-        "${commit:-HEAD}"
+    "$1/scripts/version" --archive
 }
 
 # The release that this system installs from and its archive, as apt has them from the

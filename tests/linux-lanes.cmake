@@ -284,8 +284,19 @@ if(ZORV_LANE_java)
     # A folder of artifacts built elsewhere (CI: by the Qt 6.4 lane, for the Qt 6.8 one): one
     # native jar, built on the oldest Qt, serves every Qt that QtJambi binds here.
     # ZORV_OTHER_MAVEN_ARTIFACTS names it in configure's environment.
+    # The same sources built on another Qt give other jars of the same version, so these tests
+    # resolve through a Maven cache of their own (ZORV_MAVEN_REPOSITORY, scripts/mvn-cached).
     if(IS_DIRECTORY "$ENV{ZORV_OTHER_MAVEN_ARTIFACTS}")
+        get_property(tests_before DIRECTORY PROPERTY TESTS)
         zorv_add_java_tests(java_other "$ENV{ZORV_OTHER_MAVEN_ARTIFACTS}" 6.4 NO_SNAPSHOT)
+        get_property(java_other_tests DIRECTORY PROPERTY TESTS)
+        list(REMOVE_ITEM java_other_tests ${tests_before})
+        set(other_cache "$ENV{XDG_CACHE_HOME}")
+        if(NOT other_cache)
+            set(other_cache "$ENV{HOME}/.cache")
+        endif()
+        set_property(TEST ${java_other_tests} APPEND PROPERTY ENVIRONMENT
+            "ZORV_MAVEN_REPOSITORY=${other_cache}/zorv_native_utils/maven-other-builds")
     endif()
 endif()
 
