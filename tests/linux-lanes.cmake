@@ -258,6 +258,19 @@ if(ZORV_LANE_java)
         ${PROJECT_SOURCE_DIR}/docs/java.md ${ZORV_MAVEN_ARTIFACTS} ${CMAKE_CURRENT_BINARY_DIR}/java_guide_project)
     set_tests_properties(java_guide_project PROPERTIES LABELS "java;uninstrumented"
         ENVIRONMENT "${headless};ZORV_QTJAMBI_REPOSITORY=${ZORV_QTJAMBI_REPOSITORY}")
+    # An application shipped with a Qt bundle, as a folder of jars and as a fat jar, on a Debian
+    # root with a JRE and no Qt (a tree of its own, made once, in namespaces of its own).
+    find_program(unshare unshare)
+    find_program(flock flock)
+    find_program(mmdebstrap mmdebstrap)
+    find_program(unzip unzip)
+    zorv_lane(java_shipped unshare flock mmdebstrap patchelf unzip)
+    if(ZORV_LANE_java_shipped)
+        zorv_add_stopping_test(java_shipped_app 200 ${CMAKE_CURRENT_SOURCE_DIR}/java/shipped-app
+            ${ZORV_MAVEN_ARTIFACTS} ${CMAKE_CURRENT_BINARY_DIR}/java_shipped_app)
+        set_tests_properties(java_shipped_app PROPERTIES LABELS "java;namespaces;uninstrumented"
+            SKIP_RETURN_CODE 77 ENVIRONMENT "ZORV_QTJAMBI_REPOSITORY=${ZORV_QTJAMBI_REPOSITORY}")
+    endif()
     # A folder of artifacts built elsewhere (CI: by the Qt 6.4 lane, for the Qt 6.8 one): one
     # native jar, built on the oldest Qt, serves every Qt that QtJambi binds here.
     # ZORV_OTHER_MAVEN_ARTIFACTS names it in configure's environment.
