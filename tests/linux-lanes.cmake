@@ -251,7 +251,7 @@ if(ZORV_LANE_java)
     zorv_add_java_tests(java "${ZORV_MAVEN_ARTIFACTS}" ${Qt6_VERSION_MAJOR}.${Qt6_VERSION_MINOR})
     # The same bytes from a second deploy: it stages and builds anew, so it stops itself first.
     zorv_add_stopping_test(java_reproducible 100 ${CMAKE_CURRENT_SOURCE_DIR}/java/reproducible
-        ${PROJECT_BINARY_DIR}/maven/deploy ${CMAKE_CURRENT_BINARY_DIR}/java_reproducible)
+        ${PROJECT_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR}/java_reproducible)
     set_tests_properties(java_reproducible PROPERTIES LABELS "java;uninstrumented")
     # A new Maven project made of the Java guide's pom and nothing else builds and runs.
     zorv_add_stopping_test(java_guide_project 200 ${CMAKE_CURRENT_SOURCE_DIR}/java/guide-project
@@ -295,7 +295,7 @@ endif()
 zorv_lane(signing gpg gpgconf maven_artifacts maven-gpg-plugin)
 if(ZORV_LANE_signing)
     zorv_add_stopping_test(java_signed 100 ${CMAKE_CURRENT_SOURCE_DIR}/java/signed
-        ${PROJECT_BINARY_DIR}/maven/deploy ${CMAKE_CURRENT_BINARY_DIR}/java_signed)
+        ${PROJECT_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR}/java_signed)
     set_tests_properties(java_signed PROPERTIES LABELS "java;uninstrumented")
 endif()
 
