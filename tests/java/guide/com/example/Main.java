@@ -5,7 +5,6 @@ import io.github.zorv.nativeutils.ImageBuffer;
 import io.github.zorv.nativeutils.NativeUtils;
 import io.github.zorv.nativeutils.NativeUtilsMeta;
 import io.github.zorv.nativeutils.WindowUtils;
-import io.qt.QtUtilities;
 import io.qt.core.QByteArray;
 import io.qt.core.QSize;
 import io.qt.core.QUrl;
@@ -22,7 +21,6 @@ public class Main {
     public static void main(String[] args) {
         NativeUtils.initialize();
         QGuiApplication.initialize(args);
-        QtUtilities.initializePackage("io.qt.quick");
         QQmlApplicationEngine engine = new QQmlApplicationEngine();
         engine.loadData(new QByteArray("import QtQuick\nimport zorv_native_utils\n"
                 + "Window { width: 64; height: 48; visible: true; color: \"teal\"\n"

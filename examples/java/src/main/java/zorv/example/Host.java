@@ -4,7 +4,6 @@ package zorv.example;
 import io.github.zorv.nativeutils.ImageBuffer;
 import io.github.zorv.nativeutils.NativeUtils;
 import io.github.zorv.nativeutils.WindowUtils;
-import io.qt.QtUtilities;
 import io.qt.core.QCoreApplication;
 import io.qt.core.QObject;
 import io.qt.core.QPointF;
@@ -54,8 +53,6 @@ public final class Host {
         QtWebView.initialize();
         NativeUtils.initialize();
         QGuiApplication.initialize("zorv_native_utils from Java", new String[0]);
-        // Without it the root window comes back as a plain QWindow.
-        QtUtilities.initializePackage("io.qt.quick");
         QQmlApplicationEngine engine = new QQmlApplicationEngine();
         int status = run(engine, snapshot);
         // Windows and engine go before the application, so shutdown finds nothing to delete.

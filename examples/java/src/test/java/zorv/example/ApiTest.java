@@ -7,7 +7,6 @@ import io.github.zorv.nativeutils.ImageBuffer;
 import io.github.zorv.nativeutils.NativeUtilsMeta;
 import io.github.zorv.nativeutils.WindowUtils;
 import io.qt.QThreadAffinityException;
-import io.qt.QtUtilities;
 import io.qt.core.QCoreApplication;
 import io.qt.core.QUrl;
 import io.qt.gui.QColor;
@@ -132,7 +131,6 @@ public final class ApiTest {
     public static void main(String[] args) {
         QGuiApplication.initialize(args);
         Check.initialize();
-        QtUtilities.initializePackage("io.qt.quick");
         QQmlApplicationEngine engine = new QQmlApplicationEngine();
         QQuickWindow window = Check.load(engine, Check.showingDocument("red"));
         WindowUtils windowUtils = WindowUtils.of(engine);

@@ -7,7 +7,6 @@ import static zorv.example.Check.waitFor;
 import io.github.zorv.nativeutils.NativeUtils;
 import io.github.zorv.nativeutils.NativeUtilsMeta;
 import io.github.zorv.nativeutils.WindowUtils;
-import io.qt.QtUtilities;
 import io.qt.core.QByteArray;
 import io.qt.core.QUrl;
 import io.qt.gui.QGuiApplication;
@@ -49,7 +48,6 @@ public final class OrdersTest {
 
     static void application() {
         QGuiApplication.initialize(new String[0]);
-        QtUtilities.initializePackage("io.qt.quick");
     }
 
     /** A typed call before anything else in the engine. */

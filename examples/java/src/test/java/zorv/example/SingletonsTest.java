@@ -11,7 +11,6 @@ import io.github.zorv.nativeutils.NativeUtils;
 import io.github.zorv.nativeutils.NativeUtilsMeta;
 import io.github.zorv.nativeutils.WindowUtils;
 import io.qt.QNativePointer;
-import io.qt.QtUtilities;
 import io.qt.core.QObject;
 import io.qt.core.QUrl;
 import io.qt.gui.QGuiApplication;
@@ -53,7 +52,6 @@ public final class SingletonsTest {
     public static void main(String[] args) {
         QGuiApplication.initialize(args);
         Check.initialize();
-        QtUtilities.initializePackage("io.qt.quick");
         QQmlApplicationEngine first = new QQmlApplicationEngine();
         QQuickWindow window = load(first, Check.showingDocument("red"));
         NativeUtils.initialize();

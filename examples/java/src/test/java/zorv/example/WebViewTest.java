@@ -8,7 +8,6 @@ import static zorv.example.Check.waitFor;
 
 import io.github.zorv.nativeutils.ImageBuffer;
 import io.github.zorv.nativeutils.WindowUtils;
-import io.qt.QtUtilities;
 import io.qt.core.QCoreApplication;
 import io.qt.core.Qt;
 import io.qt.core.QPoint;
@@ -40,7 +39,6 @@ public final class WebViewTest {
         QtWebView.initialize();
         Check.initialize();
         QGuiApplication.initialize(args);
-        QtUtilities.initializePackage("io.qt.quick");
         QQmlApplicationEngine engine = new QQmlApplicationEngine();
         QQuickWindow window = load(engine, Check.showingDocument("red"));
         File page = new File(args[0]);

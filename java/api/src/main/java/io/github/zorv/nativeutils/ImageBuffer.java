@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 package io.github.zorv.nativeutils;
 
+import io.qt.core.QMetaObject;
 import io.qt.core.QObject;
 import io.qt.core.QSize;
 import io.qt.core.QUrl;
@@ -43,7 +44,7 @@ public final class ImageBuffer extends Singleton {
     public static ImageBuffer of(QQmlEngine engine) {
         // Asking the engine for the instance installs its provider.
         return Singleton.of(engine, ImageBuffer.class,
-            instance -> new ImageBuffer(instance, (QQuickImageProvider) engine.imageProvider(PROVIDER)));
+            instance -> new ImageBuffer(instance, QMetaObject.cast(QQuickImageProvider.class, engine.imageProvider(PROVIDER))));
     }
 
     /**

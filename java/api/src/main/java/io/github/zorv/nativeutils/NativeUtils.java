@@ -19,25 +19,29 @@ public final class NativeUtils {
     private static final String RELEASES = "QtJambi 6.4.x for Qt 6.4, 6.8.x for Qt 6.8";
 
     private static boolean loaded;
+    private static boolean quickLoaded;
 
     private NativeUtils() {}
 
     /**
-     * Loads the native library from the jar {@code zorv-native-utils-native-<platform>} through
-     * QtJambi's loader. May be called more than once, before or after the application and the
-     * engines are made; later calls do nothing. After it, the module's typed API and documents
-     * that import the module work in any order.
+     * Loads QtJambi with its Qt Quick binding, then the module's native library from the jar
+     * {@code zorv-native-utils-native-<platform>} through QtJambi's loader. May be called more
+     * than once, before or after the application and the engines are made; later calls do
+     * nothing. The host needs no {@code QtUtilities.initializePackage("io.qt.quick")} of its own.
      *
-     * @throws NoClassDefFoundError when QtJambi's jar {@code io.qtjambi:qtjambi} is not on the
-     *         class path
+     * @throws NoClassDefFoundError when QtJambi's jar {@code io.qtjambi:qtjambi} or
+     *         {@code io.qtjambi:qtjambi-quick} is not on the class path
      * @throws UnsatisfiedLinkError when a native part does not load, the message saying why
-     *         first: QtJambi's native jar is missing, QtJambi's release is not the one of this
+     *         first: QtJambi's native part is missing, QtJambi's release is not the one of this
      *         machine's Qt, or this module's native jar for this platform is missing
      */
     public static synchronized void initialize() {
         if (loaded)
             return;
         loadQtJambi();
+        // Qt Quick first, through QtJambi, which finds Qt where the host put it: the module's
+        // library, unpacked where no Qt is, finds nothing through its own RUNPATH ($ORIGIN).
+        loadQtQuick();
         try {
             // The loader unpacks the bundle and links the library, whose static registration
             // makes the module importable; the module's plugin is never loaded.
@@ -76,6 +80,28 @@ public final class NativeUtils {
                     + platform() + " of the release of io.qtjambi:qtjambi", e);
             throw linkError("QtJambi did not load", e);
         }
+    }
+
+    /**
+     * QtJambi's Qt Quick binding, which also makes QtJambi give Qt Quick's objects (windows,
+     * image providers) their own Java classes, not those of the types they derive from.
+     */
+    static synchronized void loadQtQuick() {
+        if (quickLoaded)
+            return;
+        boolean found;
+        try {
+            found = QtUtilities.initializePackage("io.qt.quick");
+        } catch (LinkageError e) {
+            if (notFound(e))
+                throw linkError("QtJambi's native part for Qt Quick is not on the class path; add io.qtjambi:qtjambi-quick-native-"
+                    + platform() + " of the release of io.qtjambi:qtjambi-quick", e);
+            throw linkError("QtJambi's Qt Quick did not load", e);
+        }
+        if (!found)
+            throw new NoClassDefFoundError("QtJambi's Qt Quick is not on the class path; add io.qtjambi:qtjambi-quick and "
+                + "io.qtjambi:qtjambi-quick-native-" + platform() + " of this machine's Qt (" + RELEASES + ")");
+        quickLoaded = true;
     }
 
     /**

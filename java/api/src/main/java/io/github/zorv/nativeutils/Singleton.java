@@ -31,6 +31,8 @@ abstract class Singleton {
     /** The engine's wrapper of that class, made on first use from the instance that QML sees. */
     static <T extends Singleton> T of(QQmlEngine engine, Class<T> type, Function<QObject, T> wrap) {
         Objects.requireNonNull(engine, "engine is null");
+        // Before any object of the engine gets its Java class.
+        NativeUtils.loadQtQuick();
         checkThread(engine, type.getSimpleName() + ".of");
         synchronized (wrappers) {
             Map<Class<?>, Singleton> ofEngine = wrappers.computeIfAbsent(engine, e -> new HashMap<>());

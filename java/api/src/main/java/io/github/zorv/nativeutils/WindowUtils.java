@@ -10,6 +10,12 @@ import io.qt.quick.QQuickWindow;
  * The singleton {@code WindowUtils} of an engine: window capture and rounded windows. Its
  * methods are called on the engine's thread: elsewhere they throw
  * {@link io.qt.QThreadAffinityException}, which names the thread, and do nothing.
+ * <p>
+ * QtJambi gives a document's {@code Window} as a {@link QQuickWindow} once its Qt Quick binding
+ * is loaded, which {@link NativeUtils#initialize()} and every {@code of} do; one that it wrapped
+ * before comes as a plain {@code QWindow}: then take
+ * {@code QMetaObject.cast(QQuickWindow.class, window)}, which QtJambi gives in its place from then
+ * on (that {@code QWindow} object is then disposed).
  */
 public final class WindowUtils extends Singleton {
     private WindowUtils(QObject instance) {
