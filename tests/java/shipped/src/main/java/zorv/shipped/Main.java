@@ -4,7 +4,6 @@ package zorv.shipped;
 import io.github.zorv.nativeutils.ImageBuffer;
 import io.github.zorv.nativeutils.NativeUtils;
 import io.github.zorv.nativeutils.WindowUtils;
-import io.qt.QtUtilities;
 import io.qt.core.QPoint;
 import io.qt.core.QUrl;
 import io.qt.gui.QColor;
@@ -24,7 +23,6 @@ public final class Main {
     public static void main(String[] args) {
         NativeUtils.initialize();
         QGuiApplication.initialize(args);
-        QtUtilities.initializePackage("io.qt.quick");
         QQmlApplicationEngine engine = new QQmlApplicationEngine();
         engine.load(new QUrl("qrc:/zorv/shipped/Main.qml"));
         if (engine.rootObjects().isEmpty()) {
