@@ -258,6 +258,16 @@ if(ZORV_LANE_java)
         ${PROJECT_SOURCE_DIR}/docs/java.md ${ZORV_MAVEN_ARTIFACTS} ${CMAKE_CURRENT_BINARY_DIR}/java_guide_project)
     set_tests_properties(java_guide_project PROPERTIES LABELS "java;uninstrumented"
         ENVIRONMENT "${headless};ZORV_QTJAMBI_REPOSITORY=${ZORV_QTJAMBI_REPOSITORY}")
+    # scripts/publish-maven as a user who is not root, from a copy of the checkout: it configures
+    # and builds anew (label rebuilds).
+    find_program(setpriv setpriv)
+    zorv_lane(java_publish setpriv)
+    if(ZORV_LANE_java_publish)
+        zorv_add_stopping_test(java_publish_as_user 200 ${CMAKE_CURRENT_SOURCE_DIR}/java/publish-as-user
+            ${CMAKE_CURRENT_BINARY_DIR}/java_publish_as_user)
+        set_tests_properties(java_publish_as_user PROPERTIES LABELS "java;uninstrumented;rebuilds"
+            SKIP_RETURN_CODE 77 ENVIRONMENT "ZORV_QTJAMBI_REPOSITORY=${ZORV_QTJAMBI_REPOSITORY}")
+    endif()
     # An application shipped with a Qt bundle, as a folder of jars and as a fat jar, on a Debian
     # root with a JRE and no Qt (a tree of its own, made once, in namespaces of its own).
     find_program(unshare unshare)
