@@ -268,8 +268,9 @@ if(ZORV_LANE_java)
         set_tests_properties(java_publish_as_user PROPERTIES LABELS "java;uninstrumented;rebuilds"
             SKIP_RETURN_CODE 77 ENVIRONMENT "ZORV_QTJAMBI_REPOSITORY=${ZORV_QTJAMBI_REPOSITORY}")
     endif()
-    # An application shipped with a Qt bundle, as a folder of jars and as a fat jar, on a Debian
-    # root with a JRE and no Qt (a tree of its own, made once, in namespaces of its own).
+    # An application shipped with a Qt bundle, as an app-image, a folder of jars and a fat jar,
+    # on a Debian root with a JRE and no Qt (a tree of its own, made once, in namespaces of its
+    # own).
     find_program(unshare unshare)
     find_program(flock flock)
     find_program(mmdebstrap mmdebstrap)
