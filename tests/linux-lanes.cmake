@@ -213,7 +213,7 @@ if(ZORV_LANE_java)
         add_test(NAME ${lane}_api COMMAND ${java} --class zorv.example.ApiTest)
         set(java_quiet_tests ${lane}_module_path ${lane}_api)
         foreach(order typed_before_document document_before_typed typed_on_second_engine initialize_after_engine
-                typed_before_initialize)
+                type_id_after_initialize lookups_before_initialize typed_before_initialize)
             add_test(NAME ${lane}_order_${order} COMMAND ${java} --class zorv.example.OrdersTest ${order})
             list(APPEND java_quiet_tests ${lane}_order_${order})
         endforeach()

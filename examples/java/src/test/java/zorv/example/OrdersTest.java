@@ -11,6 +11,8 @@ import io.qt.core.QByteArray;
 import io.qt.core.QUrl;
 import io.qt.gui.QGuiApplication;
 import io.qt.qml.QQmlApplicationEngine;
+import io.qt.qml.QQmlComponent;
+import io.qt.qml.QtQml;
 import io.qt.quick.QQuickWindow;
 
 import java.util.ArrayList;
@@ -81,6 +83,33 @@ public final class OrdersTest {
             NativeUtils.initialize();
             typedCall(engine);
         });
+        // A type id lookup before the module's first import, which Qt takes as the whole module.
+        ORDERS.put("type_id_after_initialize", () -> {
+            NativeUtils.initialize();
+            application();
+            verify(QtQml.qmlTypeId(NativeUtils.MODULE, 1, 0, "WindowUtils") >= 0, "qmlTypeId finds no WindowUtils");
+            typedCall(newEngine());
+        });
+        // What a host may have done before initialize(): a type id lookup, and a document that
+        // failed to import the module, which its engine keeps failing until its cache is cleared.
+        ORDERS.put("lookups_before_initialize", () -> {
+            application();
+            QUrl file = QUrl.fromLocalFile(new java.io.File(System.getProperty("java.io.tmpdir"), "early.qml").getPath());
+            try {
+                java.nio.file.Files.writeString(java.nio.file.Path.of(file.toLocalFile()), DOCUMENT);
+            } catch (java.io.IOException e) {
+                Check.fail("cannot write " + file.toLocalFile() + ": " + e);
+            }
+            newEngine();
+            verify(loadError(file).contains("is not installed"), "the document loaded before initialize()");
+            verify(QtQml.qmlTypeId(NativeUtils.MODULE, 1, 0, "WindowUtils") < 0, "qmlTypeId found the module's type");
+            NativeUtils.initialize();
+            verify(!loadError(file).isEmpty(), "the engine's cache kept no error: the docs say it does");
+            engine.clearComponentCache();
+            verify(loadError(file).isEmpty(), "the document fails after clearComponentCache(): " + loadError(file));
+            verify(QtQml.qmlTypeId(NativeUtils.MODULE, 1, 0, "WindowUtils") >= 0, "qmlTypeId finds no WindowUtils");
+            typedCall(engine);
+        });
         ORDERS.put("typed_before_initialize", () -> {
             application();
             newEngine();
@@ -94,6 +123,14 @@ public final class OrdersTest {
             NativeUtils.initialize();
             typedCall(engine);
         });
+    }
+
+    /** The engine's errors for the document at that URL; empty when it loads. */
+    static String loadError(QUrl url) {
+        QQmlComponent component = new QQmlComponent(engine, url);
+        String errors = component.errorString();
+        component.dispose();
+        return errors;
     }
 
     /** The engine loads the document, which shows a capture of its window made from Java. */

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 package io.github.zorv.nativeutils;
 
+import io.qt.core.QByteArray;
 import io.qt.core.QMetaObject;
 import io.qt.core.QObject;
 import io.qt.core.QSize;
@@ -9,20 +10,26 @@ import io.qt.gui.QPixmap;
 import io.qt.qml.QQmlEngine;
 import io.qt.quick.QQuickImageProvider;
 
-import java.util.Objects;
-
 /**
- * The singleton {@code ImageBuffer} of an engine: the in-memory store of captures, which every
- * engine shares. An engine resolves the store's {@code image://native_utils_image/} URLs once
+ * The singleton {@code ImageBuffer}: the in-memory store of captures, which every engine of the
+ * process shares. An engine resolves the store's {@code image://native_utils_image/} URLs once
  * {@code ImageBuffer} has been used in it: from Java by {@link #of(QQmlEngine)} (which
  * {@link WindowUtils#of(QQmlEngine)} calls), or by a document that names {@code ImageBuffer},
  * such as with {@code Component.onCompleted: ImageBuffer.init()}.
  * <p>
+ * An entry is named by its identifier, or by its URL as {@link #toUrl(String)} and captures give
+ * it; {@code size}, {@code pixmap} and {@code remove} take either, as text or as a {@code QUrl}.
+ * The identifier of URL text is what follows {@code image://native_utils_image/},
+ * percent-decoded; any other text is an identifier. A null identifier or URL is the empty
+ * identifier, which no capture has.
+ * <p>
  * Its methods, but {@link #idOf(QUrl)}, are called on the engine's thread: elsewhere they throw
- * {@link io.qt.QThreadAffinityException}, which names the thread.
+ * {@link io.qt.QThreadAffinityException}, which names the thread. Once the wrapper's engine is
+ * gone they throw {@link IllegalStateException}.
  */
 public final class ImageBuffer extends Singleton {
     private static final String PROVIDER = "native_utils_image";
+    private static final String PREFIX = "image://" + PROVIDER + "/";
     /** The engine's own provider of the store's URLs. */
     private final QQuickImageProvider provider;
 
@@ -36,9 +43,9 @@ public final class ImageBuffer extends Singleton {
      * resolves the store's URLs. Works before, after or without any document of the engine.
      *
      * @param engine an engine of the process, after {@link NativeUtils#initialize()}
-     * @return the engine's instance
+     * @return the engine's wrapper of the process's instance
      * @throws NullPointerException when the engine is null
-     * @throws IllegalStateException when the engine cannot import the module
+     * @throws IllegalStateException when the engine is gone or cannot import the module
      * @throws io.qt.QThreadAffinityException when called off the engine's thread
      */
     public static ImageBuffer of(QQmlEngine engine) {
@@ -50,58 +57,103 @@ public final class ImageBuffer extends Singleton {
     /**
      * The URL that shows the entry of that identifier; the store is not consulted.
      *
-     * @param id the entry's identifier
+     * @param id the entry's identifier; null for the empty one
      * @return {@code image://native_utils_image/} followed by the identifier
      */
     public QUrl toUrl(String id) {
-        return (QUrl) call("toUrl", String.class, id);
+        return (QUrl) call("toUrl", String.class, id == null ? "" : id);
     }
 
     /**
-     * The recorded size of an entry.
+     * The recorded size of an entry: the window's size for a capture, 0 × 0 for a failed grab.
      *
-     * @param id the bare identifier or the entry's full URL text
+     * @param id the bare identifier or the entry's URL text; null for the empty identifier
      * @return the size; -1 × -1 (not valid) when there is no such entry
      */
     public QSize size(String id) {
-        return (QSize) call("size", String.class, id);
+        return (QSize) call("size", String.class, id == null ? "" : id);
+    }
+
+    /**
+     * The recorded size of the entry of that URL, as {@link #size(String)} of its text.
+     *
+     * @param url a URL of the store; null for the empty identifier
+     * @return the size; -1 × -1 (not valid) when there is no such entry
+     */
+    public QSize size(QUrl url) {
+        return size(text(url));
     }
 
     /**
      * The pixmap of an entry, as an {@code Image} of this engine gets it: all its device pixels,
      * with the device pixel ratio of the window it was captured from.
      *
-     * @param id the bare identifier, such as {@link #idOf(QUrl)} gives
+     * @param id the bare identifier or the entry's URL text; null for the empty identifier
      * @return a shared copy of the pixmap; a null pixmap ({@link QPixmap#isNull()}) when there is
-     *         no such entry
+     *         no such entry or it holds a failed grab
      */
     public QPixmap pixmap(String id) {
-        checkThread(instance, "ImageBuffer.pixmap");
-        return provider.requestPixmap(Objects.requireNonNull(id, "id is null"), new QSize(), new QSize());
+        check("pixmap");
+        // The provider is given what an Image of the entry's URL gives it.
+        String imageId = toUrl(key(id)).toString(QUrl.FormattingOption.RemoveScheme, QUrl.FormattingOption.RemoveAuthority);
+        return provider.requestPixmap(imageId.substring(1), new QSize(), new QSize());
     }
 
     /**
-     * Erases an entry.
+     * The pixmap of the entry of that URL, as {@link #pixmap(String)} of its text.
      *
-     * @param id the bare identifier (URL text erases nothing)
+     * @param url a URL of the store; null for the empty identifier
+     * @return a shared copy of the pixmap; a null pixmap when there is no such entry
+     */
+    public QPixmap pixmap(QUrl url) {
+        return pixmap(text(url));
+    }
+
+    /**
+     * Erases an entry; nothing when there is none.
+     *
+     * @param id the bare identifier or the entry's URL text; null for the empty identifier
      */
     public void remove(String id) {
-        call("remove", String.class, id);
+        call("remove", String.class, key(id));
     }
 
     /**
-     * The identifier of a capture's or {@link #toUrl(String)}'s URL; on any thread.
+     * Erases the entry of that URL, as {@link #remove(String)} of its text.
+     *
+     * @param url a URL of the store; null for the empty identifier
+     */
+    public void remove(QUrl url) {
+        remove(text(url));
+    }
+
+    /**
+     * The identifier of a capture's or {@link #toUrl(String)}'s URL, the same for every
+     * identifier that {@code toUrl} was given; on any thread.
      *
      * @param url an {@code image://native_utils_image/} URL
-     * @return the identifier that it names
-     * @throws NullPointerException when the URL is null
-     * @throws IllegalArgumentException when it is no URL of the store, such as the empty URL that
-     *         {@link WindowUtils#captureImage} gives for no window
+     * @return the identifier that it names: the URL's text after that prefix, percent-decoded
+     * @throws IllegalArgumentException when it is no URL of the store, such as null or the
+     *         empty URL that {@link WindowUtils#captureImage} gives for no window
      */
     public static String idOf(QUrl url) {
-        String path = Objects.requireNonNull(url, "url is null").path();
-        if (!url.scheme().equals("image") || !url.host().equals(PROVIDER) || !path.startsWith("/"))
-            throw new IllegalArgumentException("not an image://" + PROVIDER + "/ URL: \"" + url.toString() + "\"");
-        return path.substring(1);
+        String text = text(url);
+        if (!text.startsWith(PREFIX))
+            throw new IllegalArgumentException("not an " + PREFIX + " URL: " + (url == null ? "null" : "\"" + text + "\""));
+        return key(text);
+    }
+
+    /** The URL's text, fully encoded; the empty text for null. */
+    private static String text(QUrl url) {
+        return url == null ? "" : url.toEncoded().toString();
+    }
+
+    /** The identifier that the text names, as the store reads it. */
+    private static String key(String id) {
+        if (id == null)
+            return "";
+        if (!id.startsWith(PREFIX))
+            return id;
+        return QUrl.fromPercentEncoding(new QByteArray(id.substring(PREFIX.length()).getBytes(java.nio.charset.StandardCharsets.UTF_8)));
     }
 }

@@ -16,13 +16,24 @@ import java.util.WeakHashMap;
 import java.util.function.Function;
 import java.util.stream.Collectors;
 
-/** One of the module's singletons of an engine, called through its meta-object as QML does. */
+/**
+ * One of the module's singletons, which every engine of the process shares, called through
+ * its meta-object as QML does; the wrapper belongs to one engine and works while it lives.
+ */
 abstract class Singleton {
-    /** Each engine's wrappers by class, so that {@code of(e) == of(e)}; they hold no engine. */
-    private static final Map<QQmlEngine, Map<Class<?>, Singleton>> wrappers = new WeakHashMap<>();
+    /** Each engine's wrappers, so that {@code of(e) == of(e)}; they hold no engine. */
+    private static final Map<QQmlEngine, Engine> engines = new WeakHashMap<>();
 
-    /** The engine's instance; native code owns it, so the wrapper never deletes it. */
+    /** An engine's wrappers by class, and whether the engine is gone, as its destroyed signal says. */
+    private static final class Engine {
+        final Map<Class<?>, Singleton> wrappers = new HashMap<>();
+        volatile boolean gone;
+    }
+
+    /** The process's instance; native code owns it, so the wrapper never deletes it. */
     final QObject instance;
+    /** The wrapper's engine, set as the wrapper is made. */
+    private Engine engine;
 
     Singleton(QObject instance) {
         this.instance = instance;
@@ -30,32 +41,42 @@ abstract class Singleton {
 
     /** The engine's wrapper of that class, made on first use from the instance that QML sees. */
     static <T extends Singleton> T of(QQmlEngine engine, Class<T> type, Function<QObject, T> wrap) {
+        String call = type.getSimpleName() + ".of";
         Objects.requireNonNull(engine, "engine is null");
+        if (engine.isDisposed())
+            throw gone(call, "the engine");
         // Before any object of the engine gets its Java class.
         NativeUtils.loadQtQuick();
-        checkThread(engine, type.getSimpleName() + ".of");
-        synchronized (wrappers) {
-            Map<Class<?>, Singleton> ofEngine = wrappers.computeIfAbsent(engine, e -> new HashMap<>());
-            Singleton wrapper = ofEngine.get(type);
+        checkThread(engine, call);
+        synchronized (engines) {
+            Engine of = engines.computeIfAbsent(engine, Singleton::watch);
+            Singleton wrapper = of.wrappers.get(type);
             if (wrapper == null) {
                 // No map call around this: a wrapper may ask for another of the same engine.
                 wrapper = wrap.apply(instance(engine, type.getSimpleName()));
-                ofEngine.put(type, wrapper);
+                wrapper.engine = of;
+                of.wrappers.put(type, wrapper);
             }
             return type.cast(wrapper);
         }
     }
 
+    /** A record of the engine's wrappers, told when the engine goes (dispose() or a C++ owner's delete). */
+    private static Engine watch(QQmlEngine engine) {
+        Engine of = new Engine();
+        engine.destroyed.connect(() -> of.gone = true);
+        return of;
+    }
+
     /**
-     * The engine's instance, through an import of the module as a document's. A type id lookup
-     * before the module's first import would leave the module empty for the whole process: the
-     * lookup registers the module's name, and imports then take the module as fully registered.
+     * The instance, through an import of the module as a document's. The lookup of a name that
+     * the module lacks gives null rather than a warning.
      */
     private static QObject instance(QQmlEngine engine, String name) {
         QQmlComponent component = new QQmlComponent(engine);
         try {
             component.setData("import QtQml\nimport " + NativeUtils.MODULE + "\nQtObject { readonly property QtObject instance: "
-                + name + " }\n", new QUrl());
+                + "typeof " + name + " === \"undefined\" ? null : " + name + " }\n", new QUrl());
             QObject holder = component.isError() ? null : component.create();
             if (holder == null)
                 throw new IllegalStateException(NativeUtils.MODULE + " is not importable in this engine"
@@ -63,10 +84,19 @@ abstract class Singleton {
                     + component.errors().stream().map(QQmlError::description).collect(Collectors.joining("; ")) + ")");
             QObject instance = (QObject) holder.property("instance");
             holder.dispose();
+            if (instance == null)
+                throw new IllegalStateException(NativeUtils.MODULE + " has no type " + name + " in this process: a "
+                    + "QtQml.qmlTypeId lookup of the module before its first import leaves it empty; call "
+                    + "NativeUtils.initialize(), which registers its types, before any such lookup");
             return instance;
         } finally {
             component.dispose();
         }
+    }
+
+    private static IllegalStateException gone(String call, String whose) {
+        return new IllegalStateException(call + ": " + whose + " is gone (disposed or deleted); take the wrapper of an engine"
+            + " that lives, from of(engine)");
     }
 
     /**
@@ -86,19 +116,30 @@ abstract class Singleton {
         return java != null ? java.getName() : thread == null ? "none" : thread.objectName();
     }
 
-    /** Checks the thread and invokes the instance's method of that parameter type. */
+    /** Fails unless the wrapper's engine lives and the caller is on its thread. */
+    final void check(String method) {
+        String call = getClass().getSimpleName() + "." + method;
+        if (engine.gone)
+            throw gone(call, "the engine of this " + getClass().getSimpleName());
+        checkThread(instance, call);
+    }
+
+    /** Checks the engine and the thread and invokes the instance's method of that parameter type. */
     final Object call(String method, Class<?> type, Object argument) {
-        checkThread(instance, getClass().getSimpleName() + "." + method);
+        check(method);
         return instance.metaObject().method(method, type).invoke(instance, argument);
     }
 
     /**
      * The singleton itself, for what the typed methods do not cover; it lives on the engine's
-     * thread.
+     * thread, and every engine of the process shares it.
      *
-     * @return the engine's instance, owned by native code
+     * @return the process's instance, owned by native code
+     * @throws IllegalStateException when the wrapper's engine is gone
      */
     public final QObject object() {
+        if (engine.gone)
+            throw gone(getClass().getSimpleName() + ".object", "the engine of this " + getClass().getSimpleName());
         return instance;
     }
 }
