@@ -274,13 +274,37 @@ if(ZORV_LANE_java)
     zorv_add_java_tests(java "${ZORV_MAVEN_ARTIFACTS}" ${Qt6_VERSION_MAJOR}.${Qt6_VERSION_MINOR})
     # The same bytes from a second deploy: it stages and builds anew, so it stops itself first.
     zorv_add_stopping_test(java_reproducible 100 ${CMAKE_CURRENT_SOURCE_DIR}/java/reproducible
-        ${PROJECT_BINARY_DIR}/maven/deploy ${CMAKE_CURRENT_BINARY_DIR}/java_reproducible)
+        ${PROJECT_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR}/java_reproducible)
     set_tests_properties(java_reproducible PROPERTIES LABELS "java;uninstrumented")
     # A new Maven project made of the Java guide's pom and nothing else builds and runs.
     zorv_add_stopping_test(java_guide_project 200 ${CMAKE_CURRENT_SOURCE_DIR}/java/guide-project
         ${PROJECT_SOURCE_DIR}/docs/java.md ${ZORV_MAVEN_ARTIFACTS} ${CMAKE_CURRENT_BINARY_DIR}/java_guide_project)
     set_tests_properties(java_guide_project PROPERTIES LABELS "java;uninstrumented"
         ENVIRONMENT "${headless};ZORV_QTJAMBI_REPOSITORY=${ZORV_QTJAMBI_REPOSITORY}")
+    # scripts/publish-maven as a user who is not root, from a copy of the checkout: it configures
+    # and builds anew (label rebuilds).
+    find_program(setpriv setpriv)
+    zorv_lane(java_publish setpriv)
+    if(ZORV_LANE_java_publish)
+        zorv_add_stopping_test(java_publish_as_user 200 ${CMAKE_CURRENT_SOURCE_DIR}/java/publish-as-user
+            ${CMAKE_CURRENT_BINARY_DIR}/java_publish_as_user)
+        set_tests_properties(java_publish_as_user PROPERTIES LABELS "java;uninstrumented;rebuilds"
+            SKIP_RETURN_CODE 77 ENVIRONMENT "ZORV_QTJAMBI_REPOSITORY=${ZORV_QTJAMBI_REPOSITORY}")
+    endif()
+    # An application shipped with a Qt bundle, as an app-image, a folder of jars and a fat jar,
+    # on a Debian root with a JRE and no Qt (a tree of its own, made once, in namespaces of its
+    # own).
+    find_program(unshare unshare)
+    find_program(flock flock)
+    find_program(mmdebstrap mmdebstrap)
+    find_program(unzip unzip)
+    zorv_lane(java_shipped unshare flock mmdebstrap patchelf unzip)
+    if(ZORV_LANE_java_shipped)
+        zorv_add_stopping_test(java_shipped_app 200 ${CMAKE_CURRENT_SOURCE_DIR}/java/shipped-app
+            ${ZORV_MAVEN_ARTIFACTS} ${CMAKE_CURRENT_BINARY_DIR}/java_shipped_app)
+        set_tests_properties(java_shipped_app PROPERTIES LABELS "java;namespaces;uninstrumented"
+            SKIP_RETURN_CODE 77 ENVIRONMENT "ZORV_QTJAMBI_REPOSITORY=${ZORV_QTJAMBI_REPOSITORY}")
+    endif()
     # A folder of artifacts built elsewhere (CI: by the Qt 6.4 lane, for the Qt 6.8 one): one
     # native jar, built on the oldest Qt, serves every Qt that QtJambi binds here.
     # ZORV_OTHER_MAVEN_ARTIFACTS names it in configure's environment.
@@ -316,7 +340,7 @@ endif()
 zorv_lane(signing gpg gpgconf maven_artifacts maven-gpg-plugin)
 if(ZORV_LANE_signing)
     zorv_add_stopping_test(java_signed 100 ${CMAKE_CURRENT_SOURCE_DIR}/java/signed
-        ${PROJECT_BINARY_DIR}/maven/deploy ${CMAKE_CURRENT_BINARY_DIR}/java_signed)
+        ${PROJECT_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR}/java_signed)
     set_tests_properties(java_signed PROPERTIES LABELS "java;uninstrumented")
 endif()
 

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+package com.example;
+
 import io.github.zorv.nativeutils.ImageBuffer;
 import io.github.zorv.nativeutils.NativeUtils;
 import io.github.zorv.nativeutils.NativeUtilsMeta;
