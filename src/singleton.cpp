@@ -4,6 +4,7 @@
 #include <QtCore/qcoreapplication.h>
 #include <QtCore/qmutex.h>
 #include <QtCore/qthread.h>
+#include <QtQml/qjsengine.h>
 
 namespace {
 

@@ -2,8 +2,11 @@
 #ifndef SINGLETON_P_H
 #define SINGLETON_P_H
 
-#include <QtCore/qobject.h>
-#include <QtQml/qjsengine.h>
+#include <QtCore/qglobal.h>
+
+QT_BEGIN_NAMESPACE
+class QObject;
+QT_END_NAMESPACE
 
 // Makes the object its class's one instance of the process: owned by native code, whatever an
 // engine that is handed it does, and living with its children on the thread of the last

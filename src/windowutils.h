@@ -44,7 +44,8 @@ public:
     Q_INVOKABLE QUrl captureImage(QQuickWindow *source);
     // Sets the window's mask to a rectangle of its current size with corners of the
     // given radius (truncated), kept inside the window. Corners too large to reach into
-    // the window hide it whole. A null window or a radius that is not finite changes
+    // the window hide it whole. A window of no area (one never shown) gets no mask, so it shows
+    // whole once it has a size. A null window or a radius that is not finite changes
     // nothing; the mask is not refitted when the window is resized. On Wayland the mask
     // clips input only: to look rounded there, give the window a transparent colour and
     // round its content with the same radius.

@@ -151,7 +151,8 @@ void tst_ImageBuffer::urls()
 void tst_ImageBuffer::identifierRoundTrips_data()
 {
     QTest::addColumn<QString>("id");
-    // The URL's text, which is the identifier after the prefix as it was where that round-trips.
+    // The URL's text: the identifier after the prefix with each '%' escaped, and what else Qt's
+    // tolerant parse escapes; without a '%', the text that earlier releases gave.
     QTest::addColumn<QString>("urlText");
     // Another identifier, stored too, that a URL of the identifier could be mistaken for.
     QTest::addColumn<QString>("lookalike");
