@@ -5,6 +5,8 @@
 #include "singleton_p.h"
 
 #include <QtCore/qdatetime.h>
+#include <QtCore/qlibraryinfo.h>
+#include <QtCore/qversionnumber.h>
 #include <QtGui/qguiapplication.h>
 #include <QtGui/qpainterpath.h>
 #include <QtGui/qpixmap.h>
@@ -55,6 +57,14 @@ bool isCurrent(const QImage &frame, QQuickWindow *window)
         || coveredSize(frame.size(), window->devicePixelRatio()) == window->size();
 }
 
+// Whether Qt's offscreen render of a window never shown is the window as it is. Qt 6.4 renders it
+// at ratio 1 into a texture of the window's device pixels, so at another ratio the scene fills a
+// corner of it (fixed in Qt 6.5, where the render takes the texture's size).
+bool offscreenGrabIsWhole(QQuickWindow *window)
+{
+    return QLibraryInfo::version() >= QVersionNumber(6, 5) || window->devicePixelRatio() == 1;
+}
+
 // Whether Qt can grab the window as it is (Qt's faults: docs/qt-faults.md). Qt's RHI render loops
 // grab into the window's swapchain, which they release when the platform window goes (the window
 // closed or destroyed) and make again only on the next expose, yet grab a window whose scene
@@ -70,8 +80,9 @@ bool canGrab(QQuickWindow *window)
     QSGRendererInterface *renderer = window->rendererInterface();
     if (!QSGRendererInterface::isApiRhiBased(renderer->graphicsApi()))
         return window->handle();
-    return !window->isSceneGraphInitialized()
-        || renderer->getResource(window, QSGRendererInterface::RhiSwapchainResource);
+    if (!window->isSceneGraphInitialized())
+        return offscreenGrabIsWhole(window);
+    return renderer->getResource(window, QSGRendererInterface::RhiSwapchainResource);
 }
 
 // The part of the image within the rectangle, over the image's own pixels, with its bytes per

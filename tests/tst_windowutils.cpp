@@ -520,6 +520,7 @@ enum class WindowState {
     ClosedAndShownAgain,
     Hidden,
     HiddenAndResized,
+    HiddenResizedAndShown,
     NeverShown,
     ResizedByAnotherClient,
     FullScreen,
@@ -533,6 +534,7 @@ void tst_WindowUtils::captureInWindowState_data()
     QTest::newRow("closed and shown again") << WindowState::ClosedAndShownAgain;
     QTest::newRow("hidden") << WindowState::Hidden;
     QTest::newRow("hidden and resized") << WindowState::HiddenAndResized;
+    QTest::newRow("hidden, resized and shown again") << WindowState::HiddenResizedAndShown;
     QTest::newRow("never shown") << WindowState::NeverShown;
     QTest::newRow("resized by another client to an odd size") << WindowState::ResizedByAnotherClient;
     QTest::newRow("full screen") << WindowState::FullScreen;
@@ -554,7 +556,7 @@ void tst_WindowUtils::captureInWindowState()
         view.reset(new QQuickView);
         view->setResizeMode(QQuickView::SizeRootObjectToView);
         QQmlComponent component(view->engine());
-        component.setData("import QtQuick\nRectangle { color: 'red' }", QUrl());
+        component.setData("import QtQuick\nRectangle { width: 120; height: 81; color: 'red' }", QUrl());
         view->setContent(QUrl(), &component, component.create());
         view->resize(size);
     } else {
@@ -593,6 +595,13 @@ void tst_WindowUtils::captureInWindowState()
     case WindowState::HiddenAndResized:
         view->hide();
         view->resize(160, 101);
+        break;
+    case WindowState::HiddenResizedAndShown:
+        view->hide();
+        view->resize(160, 101);
+        waitForFrame([&] { view->show(); });
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        mustRender = true;
         break;
     case WindowState::NeverShown:
         break;
@@ -651,13 +660,28 @@ void tst_WindowUtils::captureInWindowState()
                 stray = u"#%1 at (%2, %3)"_s.arg(capture.pixel(x, y), 8, 16, QChar(u'0')).arg(x).arg(y);
         }
     }
-    // Not mended yet: on Wayland, a window that closed and shows again, or that closes at a scale
-    // factor, is grabbed with pixels that none of its frames drew.
+    // Not mended (docs/qt-faults.md): on Wayland, a window that closed and shows again, or that
+    // closes at a scale factor, and on OpenGL one hidden, resized and shown again, is grabbed with
+    // pixels that none of its frames of its layout drew.
     if (!stray.isEmpty() && QGuiApplication::platformName() == QLatin1String("wayland")) {
         QEXPECT_FAIL("closed and shown again", "Wayland: pixels that no frame of the window drew", Abort);
         QEXPECT_FAIL("closing", "Wayland: pixels that no frame of the window drew", Abort);
+        QEXPECT_FAIL("hidden, resized and shown again", "Wayland: pixels of an earlier frame", Abort);
     }
     QVERIFY2(stray.isEmpty(), qPrintable(stray));
+    // The layout as it is now, not as an earlier frame had it: each quadrant where the content's
+    // size puts it (a frame of the old layout has the same colours elsewhere).
+    const QSizeF layout = view->rootObject()->size();
+    const QPointF centres[] = {{0.25, 0.25}, {0.75, 0.25}, {0.25, 0.75}, {0.75, 0.75}};
+    const QColor quadrants[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow};
+    for (int quadrant = 0; quadrant < 4; ++quadrant) {
+        const QPoint at = (QPointF(centres[quadrant].x() * layout.width(), centres[quadrant].y() * layout.height())
+                           * view->devicePixelRatio()).toPoint();
+        const QColor expected = state == WindowState::NeverShown ? QColor(Qt::red) : quadrants[quadrant];
+        QVERIFY2(capture.pixelColor(at) == expected,
+                 qPrintable(u"#%1 at (%2, %3) of a %4 x %5 layout"_s.arg(capture.pixel(at), 8, 16, QChar(u'0'))
+                                .arg(at.x()).arg(at.y()).arg(layout.width()).arg(layout.height())));
+    }
 }
 
 void tst_WindowUtils::pixmapOfEitherSceneGraphShownByImage_data()
