@@ -172,17 +172,23 @@ const QByteArray translucent = "import QtQuick\nItem {\n"
                                "color: Qt.rgba(0, 0.5, 1, 0.25) }\n"
                                "Text { x: 3.3; y: 2.6; text: 'Capture'; font.pixelSize: 9; color: Qt.rgba(0, 0, 0, 0.75) } }";
 
+// The device pixels of the window that a capture keeps: on the software scene graph those that
+// the window covers whole.
+QSize keptPixels(QQuickWindow *window)
+{
+    const QSizeF pixels = QSizeF(window->size()) * window->devicePixelRatio();
+    if (window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software)
+        return QSize(int(pixels.width()), int(pixels.height()));
+    return pixels.toSize();
+}
+
 // The window's device pixels of a fresh grab, as far as the grab holds them: where the platform
 // scales the window as well, it may round the buffer up past them, or down. On the software
 // scene graph only those that the window covers whole, as a capture keeps them.
 QImage windowPixels(QQuickWindow *window)
 {
     const QImage grab = window->grabWindow();
-    const QSizeF pixels = QSizeF(window->size()) * window->devicePixelRatio();
-    QRect kept(QPoint(), pixels.toSize());
-    if (window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software)
-        kept.setSize(QSize(int(pixels.width()), int(pixels.height())));
-    return grab.copy(kept & grab.rect());
+    return grab.copy(QRect(QPoint(), keptPixels(window)) & grab.rect());
 }
 
 // The pixels that Qt leaves undrawn in a window's frames of the given size: none but where
@@ -273,13 +279,27 @@ QImage shownByImage(const QUrl &url, const QSize &size, const QColor &color)
     image->setParentItem(view->rootObject());
     if (!QTest::qWaitFor([&] { return image->property("status").toInt() == imageReady; }))
         return {};
-    // A Wayland compositor may make the window larger than asked for.
-    const QImage shown = view->grabWindow().copy(QRect(QPoint(), size * view->devicePixelRatio()));
+    // A Wayland compositor may make the window larger or smaller than asked for: only the pixels
+    // that it shows of the size asked for.
+    const QImage grab = view->grabWindow();
+    const QImage shown = grab.copy(QRect(QPoint(), size * view->devicePixelRatio()) & QRect(QPoint(), keptPixels(view.get())));
     // The scene graph frees a texture in the frame after its picture is gone, so that frame is
     // made here: no frame of any window might come before the exit.
     image->setProperty("source", QUrl());
     view->grabWindow();
     return shown;
+}
+
+// Where the pixels that a window shows of an Image differ from the expected ones, as difference()
+// does, over the pixels that both have: a Wayland compositor may round the showing window's size
+// down by a point, at the ratio given.
+QString differenceShown(const QImage &shown, const QImage &expected, const QRegion &ignored, qreal ratio)
+{
+    const int slack = int(std::ceil(ratio));
+    if (shown.width() < expected.width() - slack || shown.height() < expected.height() - slack)
+        return difference(shown, expected);
+    const QRect both = shown.rect() & expected.rect();
+    return difference(shown.copy(both), expected.copy(both), ignored);
 }
 
 QString idOf(const QUrl &url)
@@ -356,8 +376,11 @@ void tst_WindowUtils::captureKeepsWholeWindow()
     const QPixmap capture = served(*engine, id, &reported);
     QCOMPARE(reported, size);
     QCOMPARE(capture.devicePixelRatio(), dpr);
-    QCOMPARE(capture.size(), size * dpr);
-    QCOMPARE(capture.deviceIndependentSize(), QSizeF(size));
+    QCOMPARE(capture.size(), keptPixels(view.get()));
+    // The window's size, but for the fraction of a device pixel that a fractional ratio leaves.
+    const QSizeF independent = capture.deviceIndependentSize();
+    QVERIFY2(std::abs(independent.width() - size.width()) < 1 / dpr && std::abs(independent.height() - size.height()) < 1 / dpr,
+             qPrintable(u"%1 x %2"_s.arg(independent.width()).arg(independent.height())));
 
     // All four quadrants, sampled at their centres in device pixels.
     const QImage pixels = capture.toImage();
@@ -435,7 +458,7 @@ void tst_WindowUtils::captureShownByImage()
     // On a window of the same colour, it shows exactly the captured pixels.
     const QImage shown = shownByImage(url, view->size(), color);
     QVERIFY(!shown.isNull());
-    QCOMPARE(difference(shown.copy(grab.rect()), grab, undrawnPixels), QString());
+    QCOMPARE(differenceShown(shown, grab, undrawnPixels, view->devicePixelRatio()), QString());
     ImageBuffer::get()->remove(id);
 }
 
@@ -475,7 +498,7 @@ void tst_WindowUtils::captureAfterResizeInSameTurn()
     }
     QCOMPARE(recorded, size);
     const qreal dpr = view->devicePixelRatio();
-    QCOMPARE(capture.size(), size * dpr);
+    QCOMPARE(capture.size(), keptPixels(view.get()));
 
     const QRegion undrawnPixels = undrawn(size);
     verifyAllDrawn(undrawnPixels);
@@ -715,7 +738,7 @@ void tst_WindowUtils::pixmapOfEitherSceneGraphShownByImage()
     const QUrl url = ImageBuffer::get()->add(id, view->size(), &pixmap);
     const QImage shown = shownByImage(url, view->size(), color);
     QVERIFY(!shown.isNull());
-    QCOMPARE(difference(shown.copy(grab.rect()), grab, undrawnPixels), QString());
+    QCOMPARE(differenceShown(shown, grab, undrawnPixels, view->devicePixelRatio()), QString());
     ImageBuffer::get()->remove(id);
 }
 
