@@ -57,12 +57,21 @@ bool isCurrent(const QImage &frame, QQuickWindow *window)
         || coveredSize(frame.size(), window->devicePixelRatio()) == window->size();
 }
 
-// Whether Qt's offscreen render of a window never shown is the window as it is. Qt 6.4 renders it
-// at ratio 1 into a texture of the window's device pixels, so at another ratio the scene fills a
-// corner of it (fixed in Qt 6.5, where the render takes the texture's size).
+// Whether Qt's offscreen render of a window never shown is the window as it is: at a ratio other
+// than 1, Qt 6.4 and 6.8 draw the scene at ratio 1 into a texture of the window's device pixels,
+// so it fills a corner of it.
 bool offscreenGrabIsWhole(QQuickWindow *window)
 {
-    return QLibraryInfo::version() >= QVersionNumber(6, 5) || window->devicePixelRatio() == 1;
+    return window->devicePixelRatio() == 1;
+}
+
+// Whether Qt's RHI scene graph sizes its frames as the platform's buffer, which it then draws whole
+// (seen on Qt 6.8.2; Qt 6.4 sizes them from the window's size times its ratio). The one gate of
+// the crops below (docs/qt-faults.md).
+bool rhiFramesAreBuffers()
+{
+    static const bool buffers = QLibraryInfo::version() >= QVersionNumber(6, 8, 2);
+    return buffers;
 }
 
 // Whether Qt can grab the window as it is (Qt's faults: docs/qt-faults.md). Qt's RHI render loops
@@ -130,13 +139,16 @@ QSize serverSize(QQuickWindow *window)
 // that another client sized in the server's pixels, one row or column less. OpenGL then leaves
 // the frame's top row and right column unwritten (it reads bottom up), so the part is the
 // buffer's size at the frame's bottom left. A buffer rounded up past the window is cut to its
-// top left. The software scene graph blends a device pixel that the window covers in part into
+// top left. Where Qt sizes its frames as the buffer, it draws the window over all of the frame,
+// which is kept whole. The software scene graph blends a device pixel that the window covers in part into
 // what its buffer held before, so it keeps the pixels that the window covers whole.
 QRect drawnPart(const QImage &frame, QQuickWindow *window)
 {
-    QSize drawn = frame.size().boundedTo(deviceSize(window));
     if (!QSGRendererInterface::isApiRhiBased(window->rendererInterface()->graphicsApi()))
-        return QRect(QPoint(0, 0), drawn.boundedTo(wholePixels(window)));
+        return QRect(QPoint(0, 0), frame.size().boundedTo(deviceSize(window)).boundedTo(wholePixels(window)));
+    if (rhiFramesAreBuffers())
+        return frame.rect();
+    QSize drawn = frame.size().boundedTo(deviceSize(window));
     const QSize server = serverSize(window);
     if (!server.isValid() || server.height() >= frame.height())
         return QRect(QPoint(0, 0), drawn.boundedTo(server.isValid() ? server : drawn));

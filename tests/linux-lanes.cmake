@@ -100,9 +100,9 @@ if(ZORV_LANE_wayland)
         zorv_add_server_test(wayland_windowutils_${scene_graph}_scaled LABEL wayland SERVER ${weston_server}
             ENVIRONMENT ${scene_graph_env_${scene_graph}} QT_SCALE_FACTOR=2 COMMAND $<TARGET_FILE:tst_windowutils>)
     endforeach()
-    # On an output of scale 2 at scale factors 1.25, 1.5 and 1.75 on the software scene graph. On
-    # OpenGL Qt's Wayland client leaves a row of such frames undrawn, and Qt 6.8 draws over the
-    # rounded-up buffer (docs/qt-faults.md): left out.
+    # On an output of scale 2 at scale factors 1.25, 1.5 and 1.75 on the software scene graph, and
+    # at 1.5 on OpenGL. At the other factors Qt's Wayland client leaves rows of OpenGL frames
+    # undrawn in most cases (docs/qt-faults.md): left out.
     foreach(factor 1.25 1.5 1.75)
         string(REPLACE "." "_" name ${factor})
         if(factor STREQUAL "1.5")
@@ -113,6 +113,8 @@ if(ZORV_LANE_wayland)
         zorv_add_server_test(wayland_windowutils_software_scaled_output${name} LABEL wayland SERVER ${weston_server}
             --scale 2 ENVIRONMENT ${scene_graph_env_software} QT_SCALE_FACTOR=${factor} COMMAND $<TARGET_FILE:tst_windowutils>)
     endforeach()
+    zorv_add_server_test(wayland_windowutils_opengl_scaled_output LABEL wayland SERVER ${weston_server}
+        --scale 2 ENVIRONMENT ${scene_graph_env_opengl} QT_SCALE_FACTOR=1.5 COMMAND $<TARGET_FILE:tst_windowutils>)
 endif()
 
 # zorv_add_binding_tests(lane host ENVIRONMENT vars... SINGLETONS command... WEBVIEW command...
