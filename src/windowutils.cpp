@@ -5,6 +5,8 @@
 #include "singleton_p.h"
 
 #include <QtCore/qdatetime.h>
+#include <QtCore/qlibraryinfo.h>
+#include <QtCore/qversionnumber.h>
 #include <QtGui/qguiapplication.h>
 #include <QtGui/qpainterpath.h>
 #include <QtGui/qpixmap.h>
@@ -18,8 +20,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -55,6 +57,23 @@ bool isCurrent(const QImage &frame, QQuickWindow *window)
         || coveredSize(frame.size(), window->devicePixelRatio()) == window->size();
 }
 
+// Whether Qt's offscreen render of a window never shown is the window as it is: at a ratio other
+// than 1, Qt 6.4 and 6.8 draw the scene at ratio 1 into a texture of the window's device pixels,
+// so it fills a corner of it.
+bool offscreenGrabIsWhole(QQuickWindow *window)
+{
+    return window->devicePixelRatio() == 1;
+}
+
+// Whether Qt's RHI scene graph sizes its frames as the platform's buffer, which it then draws whole
+// (seen on Qt 6.8.2; Qt 6.4 sizes them from the window's size times its ratio). The one gate of
+// the crops below (docs/qt-faults.md).
+bool rhiFramesAreBuffers()
+{
+    static const bool buffers = QLibraryInfo::version() >= QVersionNumber(6, 8, 2);
+    return buffers;
+}
+
 // Whether Qt can grab the window as it is (Qt's faults: docs/qt-faults.md). Qt's RHI render loops
 // grab into the window's swapchain, which they release when the platform window goes (the window
 // closed or destroyed) and make again only on the next expose, yet grab a window whose scene
@@ -65,13 +84,15 @@ bool isCurrent(const QImage &frame, QQuickWindow *window)
 // Wayland client lets a hidden window's buffers go, so a grab of one holds what they held.
 bool canGrab(QQuickWindow *window)
 {
-    if ((!window->isVisible() || !window->isExposed()) && QGuiApplication::platformName() == QLatin1String("wayland"))
+    const bool shown = window->isVisible() && window->isExposed();
+    if (!shown && QGuiApplication::platformName() == QLatin1String("wayland"))
         return false;
     QSGRendererInterface *renderer = window->rendererInterface();
     if (!QSGRendererInterface::isApiRhiBased(renderer->graphicsApi()))
         return window->handle();
-    return !window->isSceneGraphInitialized()
-        || renderer->getResource(window, QSGRendererInterface::RhiSwapchainResource);
+    if (!window->isSceneGraphInitialized())
+        return offscreenGrabIsWhole(window);
+    return renderer->getResource(window, QSGRendererInterface::RhiSwapchainResource);
 }
 
 // The part of the image within the rectangle, over the image's own pixels, with its bytes per
@@ -82,7 +103,8 @@ QImage part(QImage image, const QRect &rect)
 {
     auto owner = std::make_unique<QImage>(std::move(image));
     const QRect kept = rect & owner->rect();
-    uchar *pixels = owner->bits() + qsizetype(kept.y()) * owner->bytesPerLine() + kept.x() * owner->depth() / 8;
+    uchar *pixels = owner->bits() + qsizetype(kept.y()) * owner->bytesPerLine()
+        + kept.x() * owner->depth() / 8;
     QImage cropped(pixels, kept.width(), kept.height(), owner->bytesPerLine(), owner->format(),
                    [](void *image) { delete static_cast<QImage *>(image); }, owner.get());
     if (!cropped.isNull())
@@ -114,23 +136,27 @@ QSize serverSize(QQuickWindow *window)
     return {};
 }
 
-// The part of the frame that Qt drew for the window. Its frames are sized from the window's size
-// times its ratio, which the platform's buffer may fall short of: on X11 where Qt scales a window
-// that another client sized in the server's pixels, one row or column less. OpenGL then leaves
-// the frame's top row and right column unwritten (it reads bottom up), so the part is the
-// buffer's size at the frame's bottom left. A buffer rounded up past the window is cut to its
-// top left. The software scene graph blends a device pixel that the window covers in part into
-// what its buffer held before, so it keeps the pixels that the window covers whole.
+// The part of the frame that Qt drew for the window. The software scene graph blends a device
+// pixel that the window covers in part into what its buffer held before, so only the pixels that
+// the window covers whole. Where Qt sizes its RHI frames as the platform's buffer, it draws the
+// window over all of the frame. Otherwise its frames are sized from the window's size times its
+// ratio: a buffer that the platform rounded up past them is cut to its top left, and one that
+// falls short of them (on X11, where Qt scales a window that another client sized in the
+// server's pixels) leaves a row or column unwritten, the frame's top row on OpenGL, which reads
+// bottom up.
 QRect drawnPart(const QImage &frame, QQuickWindow *window)
 {
-    QSize drawn = frame.size().boundedTo(deviceSize(window));
     if (!QSGRendererInterface::isApiRhiBased(window->rendererInterface()->graphicsApi()))
-        return QRect(QPoint(0, 0), drawn.boundedTo(wholePixels(window)));
+        return QRect(QPoint(0, 0), frame.size().boundedTo(wholePixels(window)));
+    if (rhiFramesAreBuffers())
+        return frame.rect();
+    const QSize drawn = frame.size().boundedTo(deviceSize(window));
     const QSize server = serverSize(window);
-    if (!server.isValid() || server.height() >= frame.height())
-        return QRect(QPoint(0, 0), drawn.boundedTo(server.isValid() ? server : drawn));
-    drawn = drawn.boundedTo(server);
-    return QRect(QPoint(0, frame.height() - drawn.height()), drawn);
+    if (!server.isValid())
+        return QRect(QPoint(0, 0), drawn);
+    if (server.height() < drawn.height())
+        return QRect(QPoint(0, frame.height() - server.height()), drawn.boundedTo(server));
+    return QRect(QPoint(0, 0), drawn.boundedTo(server));
 }
 
 // The window's contents in device pixels, marked with the window's device pixel ratio so it paints

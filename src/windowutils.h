@@ -36,11 +36,13 @@ public:
 
     // Grabs the window's contents into ImageBuffer under a fresh identifier (decimal
     // milliseconds since the epoch, never the same twice) and returns its URL; an empty
-    // URL for a null window. The pixmap keeps every device pixel of the window, in the grab's
-    // format, and the window's device pixel ratio, and the recorded size is the window's. Where Qt
-    // gives no render of the window as it is (the grab fails, or on OpenGL the window was resized
-    // and has not rendered its new size yet), the entry is a null pixmap recorded as 0 x 0, as it
-    // is for a window of no area.
+    // URL for a null window. The pixmap keeps the window's device pixels, in the grab's format,
+    // and the window's device pixel ratio, and the recorded size is the window's; it holds only
+    // pixels that Qt drew, so at a fractional ratio, or where Qt scales a window that the platform
+    // sized itself, it can be a pixel smaller or larger each way. Where Qt gives no render of the
+    // window as it is (the grab fails; the window was closed; on OpenGL it was resized and has not
+    // rendered its new size yet; on Wayland it is hidden), the entry is a null pixmap recorded as
+    // 0 x 0, as it is for a window of no area.
     Q_INVOKABLE QUrl captureImage(QQuickWindow *source);
     // Sets the window's mask to a rectangle of its current size with corners of the
     // given radius (truncated), kept inside the window. Corners too large to reach into

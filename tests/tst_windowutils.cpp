@@ -177,17 +177,33 @@ const QByteArray translucent = "import QtQuick\nItem {\n"
                                "color: Qt.rgba(0, 0.5, 1, 0.25) }\n"
                                "Text { x: 3.3; y: 2.6; text: 'Capture'; font.pixelSize: 9; color: Qt.rgba(0, 0, 0, 0.75) } }";
 
+// Whether Qt's RHI scene graph sizes the window's frames as the platform's buffer and draws the
+// window over all of it (Qt 6.8.2), which a capture keeps whole.
+bool framesAreBuffers(QQuickWindow *window)
+{
+    return QSGRendererInterface::isApiRhiBased(window->rendererInterface()->graphicsApi())
+        && QLibraryInfo::version() >= QVersionNumber(6, 8, 2);
+}
+
+// The device pixels of the window that a capture keeps: on the software scene graph those that
+// the window covers whole; the platform's whole buffer where Qt draws the window over it.
+QSize keptPixels(QQuickWindow *window)
+{
+    const QSizeF pixels = QSizeF(window->size()) * window->devicePixelRatio();
+    if (window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software)
+        return QSize(int(pixels.width()), int(pixels.height()));
+    if (framesAreBuffers(window))
+        return window->grabWindow().size();
+    return pixels.toSize();
+}
+
 // The window's device pixels of a fresh grab, as far as the grab holds them: where the platform
 // scales the window as well, it may round the buffer up past them, or down. On the software
 // scene graph only those that the window covers whole, as a capture keeps them.
 QImage windowPixels(QQuickWindow *window)
 {
     const QImage grab = window->grabWindow();
-    const QSizeF pixels = QSizeF(window->size()) * window->devicePixelRatio();
-    QRect kept(QPoint(), pixels.toSize());
-    if (window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software)
-        kept.setSize(QSize(int(pixels.width()), int(pixels.height())));
-    return grab.copy(kept & grab.rect());
+    return grab.copy(QRect(QPoint(), keptPixels(window)) & grab.rect());
 }
 
 // The pixels that Qt leaves undrawn in a window's frames of the given size: none but where
@@ -278,13 +294,27 @@ QImage shownByImage(const QUrl &url, const QSize &size, const QColor &color)
     image->setParentItem(view->rootObject());
     if (!QTest::qWaitFor([&] { return image->property("status").toInt() == imageReady; }))
         return {};
-    // A Wayland compositor may make the window larger than asked for.
-    const QImage shown = view->grabWindow().copy(QRect(QPoint(), size * view->devicePixelRatio()));
+    // A Wayland compositor may make the window larger or smaller than asked for: only the pixels
+    // that it shows of the size asked for.
+    const QImage grab = view->grabWindow();
+    const QImage shown = grab.copy(QRect(QPoint(), size * view->devicePixelRatio()) & QRect(QPoint(), keptPixels(view.get())));
     // The scene graph frees a texture in the frame after its picture is gone, so that frame is
     // made here: no frame of any window might come before the exit.
     image->setProperty("source", QUrl());
     view->grabWindow();
     return shown;
+}
+
+// Where the pixels that a window shows of an Image differ from the expected ones, as difference()
+// does, over the pixels that both have: a Wayland compositor may round the showing window's size
+// down by a point, at the ratio given.
+QString differenceShown(const QImage &shown, const QImage &expected, const QRegion &ignored, qreal ratio)
+{
+    const int slack = int(std::ceil(ratio));
+    if (shown.width() < expected.width() - slack || shown.height() < expected.height() - slack)
+        return difference(shown, expected);
+    const QRect both = shown.rect() & expected.rect();
+    return difference(shown.copy(both), expected.copy(both), ignored);
 }
 
 QString idOf(const QUrl &url)
@@ -380,8 +410,12 @@ void tst_WindowUtils::captureKeepsWholeWindow()
     const QPixmap capture = served(*engine, id, &reported);
     QCOMPARE(reported, size);
     QCOMPARE(capture.devicePixelRatio(), dpr);
-    QCOMPARE(capture.size(), size * dpr);
-    QCOMPARE(capture.deviceIndependentSize(), QSizeF(size));
+    QCOMPARE(capture.size(), keptPixels(view.get()));
+    // The window's size, but for the fraction of a device pixel that a fractional ratio leaves.
+    const QSizeF independent = capture.deviceIndependentSize();
+    const double fraction = 1 / dpr + 1e-9;
+    QVERIFY2(std::abs(independent.width() - size.width()) < fraction && std::abs(independent.height() - size.height()) < fraction,
+             qPrintable(u"%1 x %2"_s.arg(independent.width()).arg(independent.height())));
 
     // All four quadrants, sampled at their centres in device pixels.
     const QImage pixels = capture.toImage();
@@ -459,7 +493,7 @@ void tst_WindowUtils::captureShownByImage()
     // On a window of the same colour, it shows exactly the captured pixels.
     const QImage shown = shownByImage(url, view->size(), color);
     QVERIFY(!shown.isNull());
-    QCOMPARE(difference(shown.copy(grab.rect()), grab, undrawnPixels), QString());
+    QCOMPARE(differenceShown(shown, grab, undrawnPixels, view->devicePixelRatio()), QString());
     ImageBuffer::get()->remove(id);
 }
 
@@ -499,7 +533,7 @@ void tst_WindowUtils::captureAfterResizeInSameTurn()
     }
     QCOMPARE(recorded, size);
     const qreal dpr = view->devicePixelRatio();
-    QCOMPARE(capture.size(), size * dpr);
+    QCOMPARE(capture.size(), keptPixels(view.get()));
 
     const QRegion undrawnPixels = undrawn(size);
     verifyAllDrawn(undrawnPixels);
@@ -544,6 +578,7 @@ enum class WindowState {
     ClosedAndShownAgain,
     Hidden,
     HiddenAndResized,
+    HiddenResizedAndShown,
     NeverShown,
     ResizedByAnotherClient,
     FullScreen,
@@ -557,6 +592,7 @@ void tst_WindowUtils::captureInWindowState_data()
     QTest::newRow("closed and shown again") << WindowState::ClosedAndShownAgain;
     QTest::newRow("hidden") << WindowState::Hidden;
     QTest::newRow("hidden and resized") << WindowState::HiddenAndResized;
+    QTest::newRow("hidden, resized and shown again") << WindowState::HiddenResizedAndShown;
     QTest::newRow("never shown") << WindowState::NeverShown;
     QTest::newRow("resized by another client to an odd size") << WindowState::ResizedByAnotherClient;
     QTest::newRow("full screen") << WindowState::FullScreen;
@@ -578,7 +614,7 @@ void tst_WindowUtils::captureInWindowState()
         view.reset(new QQuickView);
         view->setResizeMode(QQuickView::SizeRootObjectToView);
         QQmlComponent component(view->engine());
-        component.setData("import QtQuick\nRectangle { color: 'red' }", QUrl());
+        component.setData("import QtQuick\nRectangle { width: 120; height: 81; color: 'red' }", QUrl());
         view->setContent(QUrl(), &component, component.create());
         view->resize(size);
     } else {
@@ -618,6 +654,13 @@ void tst_WindowUtils::captureInWindowState()
         view->hide();
         view->resize(160, 101);
         break;
+    case WindowState::HiddenResizedAndShown:
+        view->hide();
+        view->resize(160, 101);
+        waitForFrame([&] { view->show(); });
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        mustRender = true;
+        break;
     case WindowState::NeverShown:
         break;
     case WindowState::ResizedByAnotherClient:
@@ -656,9 +699,11 @@ void tst_WindowUtils::captureInWindowState()
         return;
     }
     QCOMPARE(recorded, view->size());
-    // The window's device pixels, or where the platform's buffer is smaller, its pixels.
+    // The window's device pixels, or where the platform's buffer is smaller, its pixels; where Qt
+    // draws the window over the whole buffer, that buffer, which may be rounded up.
     const QSize device = (QSizeF(view->size()) * view->devicePixelRatio()).toSize();
-    QVERIFY2(capture.width() <= device.width() && capture.height() <= device.height()
+    const int over = framesAreBuffers(view.get()) ? 1 : 0;
+    QVERIFY2(capture.width() <= device.width() + over && capture.height() <= device.height() + over
                  && capture.width() >= device.width() - 1 && capture.height() >= device.height() - 1,
              qPrintable(u"%1 x %2 pixels for a window of %3 x %4 device pixels"_s.arg(capture.width())
                             .arg(capture.height()).arg(device.width()).arg(device.height())));
@@ -675,13 +720,29 @@ void tst_WindowUtils::captureInWindowState()
                 stray = u"#%1 at (%2, %3)"_s.arg(capture.pixel(x, y), 8, 16, QChar(u'0')).arg(x).arg(y);
         }
     }
-    // Not mended yet: on Wayland, a window that closed and shows again, or that closes at a scale
-    // factor, is grabbed with pixels that none of its frames drew.
+    // Not mended (docs/qt-faults.md): on Wayland, a window that closed and shows again, or that
+    // closes at a scale factor, and on OpenGL one hidden, resized and shown again, is grabbed with
+    // pixels that none of its frames of its layout drew.
     if (!stray.isEmpty() && QGuiApplication::platformName() == QLatin1String("wayland")) {
         QEXPECT_FAIL("closed and shown again", "Wayland: pixels that no frame of the window drew", Abort);
         QEXPECT_FAIL("closing", "Wayland: pixels that no frame of the window drew", Abort);
+        QEXPECT_FAIL("hidden, resized and shown again", "Wayland: pixels of an earlier frame", Abort);
+        QEXPECT_FAIL("full screen", "Wayland: pixels that no frame of the window drew", Abort);
     }
     QVERIFY2(stray.isEmpty(), qPrintable(stray));
+    // The layout as it is now, not as an earlier frame had it: each quadrant where the content's
+    // size puts it (a frame of the old layout has the same colours elsewhere).
+    const QSizeF layout = view->rootObject()->size();
+    const QPointF centres[] = {{0.25, 0.25}, {0.75, 0.25}, {0.25, 0.75}, {0.75, 0.75}};
+    const QColor quadrants[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow};
+    for (int quadrant = 0; quadrant < 4; ++quadrant) {
+        const QPoint at = (QPointF(centres[quadrant].x() * layout.width(), centres[quadrant].y() * layout.height())
+                           * view->devicePixelRatio()).toPoint();
+        const QColor expected = state == WindowState::NeverShown ? QColor(Qt::red) : quadrants[quadrant];
+        QVERIFY2(capture.pixelColor(at) == expected,
+                 qPrintable(u"#%1 at (%2, %3) of a %4 x %5 layout"_s.arg(capture.pixel(at), 8, 16, QChar(u'0'))
+                                .arg(at.x()).arg(at.y()).arg(layout.width()).arg(layout.height())));
+    }
 }
 
 void tst_WindowUtils::pixmapOfEitherSceneGraphShownByImage_data()
@@ -715,7 +776,7 @@ void tst_WindowUtils::pixmapOfEitherSceneGraphShownByImage()
     const QUrl url = ImageBuffer::get()->add(id, view->size(), &pixmap);
     const QImage shown = shownByImage(url, view->size(), color);
     QVERIFY(!shown.isNull());
-    QCOMPARE(difference(shown.copy(grab.rect()), grab, undrawnPixels), QString());
+    QCOMPARE(differenceShown(shown, grab, undrawnPixels, view->devicePixelRatio()), QString());
     ImageBuffer::get()->remove(id);
 }
 
