@@ -298,8 +298,7 @@ if(ZORV_LANE_java)
     find_program(setpriv setpriv)
     zorv_lane(java_publish setpriv)
     if(ZORV_LANE_java_publish)
-        zorv_add_stopping_test(java_publish_as_user 200 ${CMAKE_CURRENT_SOURCE_DIR}/java/publish-as-user
-            ${CMAKE_CURRENT_BINARY_DIR}/java_publish_as_user)
+        zorv_add_stopping_test(java_publish_as_user 200 ${CMAKE_CURRENT_SOURCE_DIR}/java/publish-as-user)
         set_tests_properties(java_publish_as_user PROPERTIES LABELS "java;uninstrumented;rebuilds"
             SKIP_RETURN_CODE 77 ENVIRONMENT "ZORV_QTJAMBI_REPOSITORY=${ZORV_QTJAMBI_REPOSITORY}")
     endif()
