@@ -15,6 +15,7 @@ import java.util.Collections;
 import java.util.List;
 import java.util.Map;
 import java.util.regex.Pattern;
+import java.util.zip.Deflater;
 import java.util.zip.ZipEntry;
 import java.util.zip.ZipFile;
 import java.util.zip.ZipOutputStream;
@@ -158,6 +159,7 @@ public final class MissingNativeTest {
         File copy = new File(System.getProperty("java.io.tmpdir"), "app-" + jar.getName().hashCode() + ".jar");
         try {
             try (ZipFile zip = new ZipFile(jar); ZipOutputStream out = new ZipOutputStream(new FileOutputStream(copy))) {
+                out.setLevel(Deflater.NO_COMPRESSION); // a copy for one run: time, not room
                 for (ZipEntry entry : Collections.list(zip.entries())) {
                     if (withoutDescriptors && entry.getName().endsWith("qtjambi-deployment.xml"))
                         continue;
