@@ -264,10 +264,20 @@ if(ZORV_LANE_java)
                 --class zorv.example.MissingNativeTest ${cause})
             list(APPEND java_quiet_tests ${lane}_without_${name})
         endforeach()
+        # A fat jar that kept another's descriptors, the module's lost or QtJambi's (each in a JVM
+        # of its own, whose class path lacks them); the platforms' names in the errors.
+        foreach(cause descriptors qtjambi-descriptors platforms)
+            string(REPLACE "-" "_" name "${cause}")
+            add_test(NAME ${lane}_${name} COMMAND ${java} --class zorv.example.MissingNativeTest ${cause})
+            list(APPEND java_quiet_tests ${lane}_${name})
+        endforeach()
         if(ZORV_LANE_java_other_qtjambi)
             add_test(NAME ${lane}_other_qtjambi COMMAND ${java_run} --build ${CMAKE_CURRENT_BINARY_DIR}/${lane}-other-qtjambi
                 --artifacts ${artifacts} --other-qtjambi --class zorv.example.MissingNativeTest qtjambi-release)
-            list(APPEND java_quiet_tests ${lane}_other_qtjambi)
+            # QtJambi's Java jars of this Qt's release, its native jars of the other's.
+            add_test(NAME ${lane}_mixed_qtjambi COMMAND ${java_run} --build ${CMAKE_CURRENT_BINARY_DIR}/${lane}-mixed-qtjambi
+                --artifacts ${artifacts} --mixed-qtjambi --class zorv.example.MissingNativeTest qtjambi-mixed)
+            list(APPEND java_quiet_tests ${lane}_other_qtjambi ${lane}_mixed_qtjambi)
         endif()
         set_tests_properties(${java_quiet_tests} PROPERTIES LABELS "java;uninstrumented"
             ENVIRONMENT "${headless};${quiet_environment}" FAIL_REGULAR_EXPRESSION "${warned}")

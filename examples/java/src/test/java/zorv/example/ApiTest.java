@@ -7,6 +7,7 @@ import io.github.zorv.nativeutils.ImageBuffer;
 import io.github.zorv.nativeutils.NativeUtilsMeta;
 import io.github.zorv.nativeutils.WindowUtils;
 import io.qt.QThreadAffinityException;
+import io.qt.core.QByteArray;
 import io.qt.core.QCoreApplication;
 import io.qt.core.QSize;
 import io.qt.core.QUrl;
@@ -28,9 +29,9 @@ import java.util.function.Function;
  * of() gives the same object each time and names a null engine; idOf gives the identifier of
  * each of the store's URLs, whatever its characters, and rejects every other URL; pixmap gives
  * a capture's pixels; size, pixmap and remove take an entry's identifier, URL text or URL, and
- * null as no entry; of() and every wrapper of a disposed engine fail alike, saying so; every
- * typed call from a worker thread fails at once with QtJambi's QThreadAffinityException naming
- * the thread, and does nothing. Exits 0 when all of that holds.
+ * null as no entry; a disposed window is none; of() and every wrapper of a disposed engine fail
+ * alike, saying so; every typed call from a worker thread fails at once with QtJambi's
+ * QThreadAffinityException naming the thread, and does nothing. Exits 0 when all of that holds.
  */
 public final class ApiTest {
     private ApiTest() {}
@@ -152,6 +153,19 @@ public final class ApiTest {
         verify(imageBuffer.size(kept).isValid(), "a call with null erased another entry");
     }
 
+    /** A window that QtJambi has disposed of is no window: the empty URL, no mask, no throw. */
+    static void disposedWindow(QQmlApplicationEngine engine, WindowUtils windowUtils) {
+        engine.loadData(new QByteArray(Check.showingDocument("blue")), new QUrl("file:///gone.qml"));
+        QQuickWindow gone = (QQuickWindow) engine.rootObjects().get(engine.rootObjects().size() - 1);
+        gone.dispose();
+        try {
+            verify(windowUtils.captureImage(gone).isEmpty(), "captureImage of a disposed window gave a URL");
+            windowUtils.setRadius(gone, 10);
+        } catch (RuntimeException e) {
+            Check.fail("a call with a disposed window threw " + e);
+        }
+    }
+
     /**
      * A disposed engine: of() and every wrapper of it fail alike, naming the engine as gone,
      * while the wrappers of another engine go on working.
@@ -240,6 +254,7 @@ public final class ApiTest {
         identifiers(windowUtils, imageBuffer, window);
         pixmaps(windowUtils, imageBuffer, window);
         storeCalls(windowUtils, imageBuffer, window);
+        disposedWindow(engine, windowUtils);
         disposedEngine(windowUtils, imageBuffer, window);
         threads(engine, windowUtils, imageBuffer, window);
         engine.dispose();

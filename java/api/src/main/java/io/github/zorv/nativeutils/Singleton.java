@@ -45,9 +45,9 @@ abstract class Singleton {
         Objects.requireNonNull(engine, "engine is null");
         if (engine.isDisposed())
             throw gone(call, "the engine");
+        checkThread(engine, call);
         // Before any object of the engine gets its Java class.
         NativeUtils.loadQtQuick();
-        checkThread(engine, call);
         synchronized (engines) {
             Engine of = engines.computeIfAbsent(engine, Singleton::watch);
             Singleton wrapper = of.wrappers.get(type);

@@ -44,8 +44,8 @@ public final class WindowUtils extends Singleton {
 
     /**
      * Captures the window into the {@link ImageBuffer} store, under a new identifier. Where the
-     * grab gives no render of the window (one of no area, one that shows nothing), the URL is
-     * that of a failed grab: an entry with a null pixmap, recorded 0 × 0.
+     * grab gives no render of the window as it is (one of no area, for one), the URL is that of
+     * a failed grab: an entry with a null pixmap, recorded 0 × 0.
      *
      * @param source the window; null, or one that QtJambi has disposed of, for none
      * @return the capture's {@code image://native_utils_image/} URL; empty for no window
