@@ -166,7 +166,8 @@ void run(const QByteArray &line)
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(*argc, *argv);
+    // Never destroyed: libFuzzer ends the process from its own exit handlers.
+    new QGuiApplication(*argc, *argv);
     fixture = new Fixture;
     ImageBuffer::create(&fixture->engine, nullptr);
     fixture->provider = dynamic_cast<QQuickImageProvider *>(fixture->engine.imageProvider(QStringLiteral("native_utils_image")));

@@ -168,7 +168,8 @@ void run(const QByteArray &line)
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(*argc, *argv);
+    // Never destroyed: libFuzzer ends the process from its own exit handlers.
+    new QGuiApplication(*argc, *argv);
     // Never shown: the mask is the window's property alone.
     window = new QQuickWindow;
     return 0;
