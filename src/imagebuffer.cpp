@@ -6,9 +6,9 @@
 #include <QtQml/qqmlengine.h>
 
 namespace {
-const QString scheme = QStringLiteral("image://");
-const QString providerId = QStringLiteral("native_utils_image");
-const QString urlPrefix = scheme + providerId + u'/';
+// Views of literals, so that nothing is made when the library loads or destroyed when it unloads.
+constexpr QStringView providerId = u"native_utils_image";
+constexpr QStringView urlPrefix = u"image://native_utils_image/";
 }
 
 ImageEntry ImageStore::value(const QString &id) const
@@ -58,7 +58,7 @@ ImageBuffer *ImageBuffer::create(QQmlEngine *engine, QJSEngine *)
 {
     ImageBuffer *buffer = get();
     if (engine)
-        engine->addImageProvider(providerId, new ImageBufferPrivate(buffer, buffer->d->store));
+        engine->addImageProvider(providerId.toString(), new ImageBufferPrivate(buffer, buffer->d->store));
     return buffer;
 }
 
@@ -68,7 +68,8 @@ ImageBuffer *ImageBuffer::get()
     return &instance;
 }
 
-QUrl ImageBuffer::add(const QString &id, const QSize &size, const QPixmap *pixmap)
+// The exported signature is the 1.0 ABI (QSize by reference), which 1.x keeps.
+QUrl ImageBuffer::add(const QString &id, const QSize &size, const QPixmap *pixmap) // clazy:exclude=function-args-by-value
 {
     d->store->insert(id, {size, pixmap ? *pixmap : QPixmap()});
     return toUrl(id);
@@ -78,7 +79,7 @@ void ImageBuffer::init() const { }
 
 QUrl ImageBuffer::toUrl(const QString &id) const
 {
-    return QUrl(urlPrefix + id, QUrl::TolerantMode);
+    return QUrl(urlPrefix.toString() + id, QUrl::TolerantMode);
 }
 
 QSize ImageBuffer::size(const QString &id) const

@@ -16,6 +16,7 @@
 #include <QtQuick/qquickimageprovider.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <map>
 
 namespace {
@@ -166,9 +167,14 @@ void run(const QByteArray &line)
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Never destroyed: libFuzzer ends the process from its own exit handlers.
-    new QGuiApplication(*argc, *argv);
+    // Never destroyed (libFuzzer ends the process from its exit handlers), and kept, so that the
+    // leak checker counts it as reachable.
+    static QGuiApplication *app = new QGuiApplication(*argc, *argv);
+    Q_UNUSED(app);
     fixture = new Fixture;
+    // The engine goes before the leak checker looks at the exit: its JavaScript heap hides what
+    // it holds from the checker.
+    std::atexit([] { delete fixture; });
     ImageBuffer::create(&fixture->engine, nullptr);
     fixture->provider = dynamic_cast<QQuickImageProvider *>(fixture->engine.imageProvider(QStringLiteral("native_utils_image")));
     fixture->pixmaps[1] = QPixmap(1, 1);

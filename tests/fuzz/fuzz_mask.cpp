@@ -168,8 +168,10 @@ void run(const QByteArray &line)
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Never destroyed: libFuzzer ends the process from its own exit handlers.
-    new QGuiApplication(*argc, *argv);
+    // Never destroyed (libFuzzer ends the process from its exit handlers), and kept, so that the
+    // leak checker counts it as reachable.
+    static QGuiApplication *app = new QGuiApplication(*argc, *argv);
+    Q_UNUSED(app);
     // Never shown: the mask is the window's property alone.
     window = new QQuickWindow;
     return 0;

@@ -166,11 +166,12 @@ void run(const QByteArray &line, std::unique_ptr<QQuickWindow> &window, std::uni
     } else if (op == "expose") {
         runFor(1000, [&] { return window->isExposed(); });
     } else if (op == "frame") {
-        bool swapped = false;
+        // Shared with the slot: on the threaded render loop the signal comes queued, maybe after this.
+        const auto swapped = std::make_shared<bool>(false);
         const QMetaObject::Connection connection
-            = QObject::connect(window.get(), &QQuickWindow::frameSwapped, window.get(), [&] { swapped = true; });
+            = QObject::connect(window.get(), &QQuickWindow::frameSwapped, window.get(), [swapped] { *swapped = true; });
         window->requestUpdate();
-        runFor(1000, [&] { return swapped; });
+        runFor(1000, [&] { return *swapped; });
         QObject::disconnect(connection);
     }
 }
@@ -179,8 +180,10 @@ void run(const QByteArray &line, std::unique_ptr<QQuickWindow> &window, std::uni
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    // Never destroyed: libFuzzer ends the process from its own exit handlers.
-    new QGuiApplication(*argc, *argv);
+    // Never destroyed (libFuzzer ends the process from its exit handlers), and kept, so that the
+    // leak checker counts it as reachable.
+    static QGuiApplication *app = new QGuiApplication(*argc, *argv);
+    Q_UNUSED(app);
     QGuiApplication::setQuitOnLastWindowClosed(false);
     fixture = new Fixture;
     ImageBuffer::create(&fixture->engine, nullptr);
