@@ -9,7 +9,15 @@ namespace {
 // Views of literals, so that nothing is made when the library loads or destroyed when it unloads.
 constexpr QStringView providerId = u"native_utils_image";
 constexpr QStringView urlPrefix = u"image://native_utils_image/";
+
+// The identifier that the part of an image URL after the prefix names, however much of it is
+// escaped: toUrl escapes each '%' of an identifier, and Qt's URL parsing and the engine keep or
+// add escapes of their own, so the part decoded once is the identifier.
+QString idOfUrlPart(const QString &part)
+{
+    return part.contains(u'%') ? QUrl::fromPercentEncoding(part.toUtf8()) : part;
 }
+} // namespace
 
 ImageEntry ImageStore::value(const QString &id) const
 {
@@ -37,7 +45,7 @@ ImageBufferPrivate::ImageBufferPrivate(ImageBuffer *owner, std::shared_ptr<Image
 
 QPixmap ImageBufferPrivate::requestPixmap(const QString &id, QSize *size, const QSize &)
 {
-    ImageEntry entry = store->value(id);
+    ImageEntry entry = store->value(idOfUrlPart(id));
     if (size)
         *size = entry.size;
     return std::move(entry.pixmap);
@@ -79,13 +87,15 @@ void ImageBuffer::init() const { }
 
 QUrl ImageBuffer::toUrl(const QString &id) const
 {
-    return QUrl(urlPrefix.toString() + id, QUrl::TolerantMode);
+    // Each '%' escaped, so that no part of the identifier reads as an escape; the tolerant parse
+    // escapes what else a URL cannot hold.
+    return QUrl(urlPrefix.toString() + QString(id).replace(u'%', QStringLiteral("%25")), QUrl::TolerantMode);
 }
 
 QSize ImageBuffer::size(const QString &id) const
 {
     const bool isUrl = id.startsWith(urlPrefix, Qt::CaseSensitive);
-    return d->store->value(isUrl ? id.sliced(urlPrefix.size()) : id).size;
+    return d->store->value(isUrl ? idOfUrlPart(id.sliced(urlPrefix.size())) : id).size;
 }
 
 void ImageBuffer::remove(const QString &id)

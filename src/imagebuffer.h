@@ -34,25 +34,26 @@ public:
     // the engine, so that engine resolves the image URLs, and returns get().
     static ImageBuffer *create(QQmlEngine *engine, QJSEngine *);
     // The one instance of the process, made on first use by any thread; never null. It lives on
-    // the application's thread, or, made before any application, on the thread that made it.
+    // the thread of the last application made, or, with none or once that thread has ended, on
+    // the thread that made it. Made on a worker before any application, it makes that worker
+    // Qt's main thread, as any first QObject does: make the application first.
     // Installs nothing.
     static ImageBuffer *get();
 
     // Stores the pixmap (a shared copy; a null pointer stores a null pixmap) with the
-    // recorded size under the exact identifier, replacing any entry; returns toUrl(id).
-    // The identifier goes into the URL unescaped and the engine decodes the URL's path, so
-    // only identifiers of letters, digits and "-._~" (captures' among them) surely come back
-    // to the provider: "%", spaces, "?" and "#" may not. An Image with cache: true keeps
-    // showing a replaced entry's old pixmap (Qt caches by URL): use a new identifier, or
-    // cache: false.
+    // recorded size under the exact identifier, replacing any entry; returns toUrl(id), which
+    // an Image shows this entry from, whatever characters the identifier holds (any valid
+    // UTF-16). An Image with cache: true keeps showing a replaced entry's old pixmap (Qt caches
+    // by URL): use a new identifier, or cache: false.
     QUrl add(const QString &id, const QSize &size, const QPixmap *pixmap);
 
     // Does nothing; calling it from QML makes the engine install the image provider.
     Q_INVOKABLE void init() const;
-    // "image://native_utils_image/" followed by id, unescaped; the store is not consulted.
+    // "image://native_utils_image/" followed by id with each "%" escaped as "%25", parsed
+    // tolerantly (which escapes what else a URL cannot hold); the store is not consulted.
     Q_INVOKABLE QUrl toUrl(const QString &id) const;
-    // The recorded size of the entry named by the bare identifier or its full URL text;
-    // QSize() when there is none.
+    // The recorded size of the entry named by the bare identifier, or by its URL's text (in any
+    // escaping: the part after the prefix is percent-decoded); QSize() when there is none.
     Q_INVOKABLE QSize size(const QString &id) const;
     // Erases the entry under the bare identifier, if any.
     Q_INVOKABLE void remove(const QString &id);

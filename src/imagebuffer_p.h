@@ -44,6 +44,8 @@ class ImageBufferPrivate : public QQuickImageProvider
 public:
     ImageBufferPrivate(ImageBuffer *owner, std::shared_ptr<ImageStore> store);
 
+    // The entry that the URL names: the engine hands over the part after the prefix as the
+    // URL holds it, so it is percent-decoded first.
     QPixmap requestPixmap(const QString &id, QSize *size, const QSize &requestedSize) override;
 
     ImageBuffer *const q;

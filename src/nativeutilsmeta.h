@@ -27,7 +27,9 @@ public:
     // The factory the QML engine calls; ignores both engines and returns get().
     static NativeUtilsMeta *create(QQmlEngine *, QJSEngine *);
     // The one instance of the process, made on first use by any thread; never null. It lives on
-    // the application's thread, or, made before any application, on the thread that made it.
+    // the thread of the last application made, or, with none or once that thread has ended, on
+    // the thread that made it. Made on a worker before any application, it makes that worker
+    // Qt's main thread, as any first QObject does: make the application first.
     static NativeUtilsMeta *get();
 
     // The version numbers; static, so native code needs no instance.

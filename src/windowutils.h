@@ -30,7 +30,9 @@ public:
     // The factory the QML engine calls; ignores both engines and returns get().
     static WindowUtils *create(QQmlEngine *, QJSEngine *);
     // The one instance of the process, made on first use by any thread; never null. It lives on
-    // the application's thread, or, made before any application, on the thread that made it.
+    // the thread of the last application made, or, with none or once that thread has ended, on
+    // the thread that made it. Made on a worker before any application, it makes that worker
+    // Qt's main thread, as any first QObject does: make the application first.
     static WindowUtils *get();
 
     // Grabs the window's contents into ImageBuffer under a fresh identifier (decimal
@@ -43,7 +45,8 @@ public:
     Q_INVOKABLE QUrl captureImage(QQuickWindow *source);
     // Sets the window's mask to a rectangle of its current size with corners of the
     // given radius (truncated), kept inside the window. Corners too large to reach into
-    // the window hide it whole. A null window or a radius that is not finite changes
+    // the window hide it whole. A window of no area (one never shown) gets no mask, so it shows
+    // whole once it has a size. A null window or a radius that is not finite changes
     // nothing; the mask is not refitted when the window is resized. On Wayland the mask
     // clips input only: to look rounded there, give the window a transparent colour and
     // round its content with the same radius.

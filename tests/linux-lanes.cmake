@@ -93,6 +93,17 @@ if(ZORV_LANE_wayland)
         --scale 2 ENVIRONMENT ${scene_graph_env_software} QT_SCALE_FACTOR=1.5 COMMAND $<TARGET_FILE:tst_windowutils>)
 endif()
 
+# The memcheck lane: valgrind's memcheck over the test of applications on threads that end, whose
+# faults are in Qt's own (uninstrumented) memory, which the address sanitizer cannot see.
+find_program(valgrind valgrind)
+zorv_lane(memcheck valgrind)
+if(ZORV_LANE_memcheck)
+    add_test(NAME memcheck_singleton_thread_ended COMMAND ${valgrind} --error-exitcode=1 --quiet
+        $<TARGET_FILE:tst_singleton_thread_ended>)
+    set_tests_properties(memcheck_singleton_thread_ended PROPERTIES LABELS "memcheck;uninstrumented"
+        ENVIRONMENT "${test_environment}")
+endif()
+
 # zorv_add_binding_tests(lane host ENVIRONMENT vars... SINGLETONS command... WEBVIEW command...
 # [NO_IMPORT_PATH] [NO_SNAPSHOT]): the tests of a host in another language, in ENVIRONMENT besides the tests'
 # own: the host's snapshot (the row of tst_example), the singletons under its garbage collector

@@ -33,6 +33,8 @@ private slots:
     void remove_data();
     void remove();
     void urls();
+    void identifierRoundTrips_data();
+    void identifierRoundTrips();
     void nullPixmapPointer();
     void providerServesSharedPixmap();
     void imageShowsStoredResolution_data();
@@ -144,6 +146,75 @@ void tst_ImageBuffer::urls()
     QCOMPARE(buffer->toUrl(QString()).toString(), prefix);
     QCOMPARE(add(prefix + u"x"_s, {1, 1}, QPixmap()).toString(), prefix + prefix + u"x"_s);
     QCOMPARE(add(u"7"_s, {1, 1}, QPixmap()), buffer->toUrl(u"7"_s));
+}
+
+void tst_ImageBuffer::identifierRoundTrips_data()
+{
+    QTest::addColumn<QString>("id");
+    // The URL's text: the identifier after the prefix with each '%' escaped, and what else Qt's
+    // tolerant parse escapes; without a '%', the text that earlier releases gave.
+    QTest::addColumn<QString>("urlText");
+    // Another identifier, stored too, that a URL of the identifier could be mistaken for.
+    QTest::addColumn<QString>("lookalike");
+    QTest::newRow("digits") << u"1767225600000"_s << prefix + u"1767225600000"_s << QString();
+    QTest::newRow("unreserved") << u"Az09-._~"_s << prefix + u"Az09-._~"_s << QString();
+    QTest::newRow("space") << u"a b"_s << prefix + u"a b"_s << QString();
+    QTest::newRow("tab") << u"tab\tx"_s << prefix + u"tab%09x"_s << QString();
+    QTest::newRow("percent") << u"100%"_s << prefix + u"100%25"_s << u"100"_s;
+    QTest::newRow("percent before no hex digits") << u"%zz"_s << prefix + u"%25zz"_s << QString();
+    QTest::newRow("escaped letter") << u"%41"_s << prefix + u"%2541"_s << u"A"_s;
+    QTest::newRow("escaped space") << u"a%20b"_s << prefix + u"a%2520b"_s << u"a b"_s;
+    QTest::newRow("escaped percent") << u"%25"_s << prefix + u"%2525"_s << u"%"_s;
+    QTest::newRow("escaped slash") << u"a%2Fb"_s << prefix + u"a%252Fb"_s << u"a/b"_s;
+    QTest::newRow("escaped UTF-8") << u"%C3%A9"_s << prefix + u"%25C3%25A9"_s << u"\u00e9"_s;
+    QTest::newRow("backslash") << u"back\\slash"_s << prefix + u"back%5Cslash"_s << QString();
+    QTest::newRow("characters a URL escapes") << u"a\"b<>^`{|}"_s << prefix + u"a%22b%3C%3E%5E%60%7B%7C%7D"_s
+                                              << QString();
+    QTest::newRow("control characters") << u"\x01\x7f"_s << prefix + u"%01%7F"_s << QString();
+    QTest::newRow("hash") << u"a#b"_s << prefix + u"a#b"_s << u"a"_s;
+    QTest::newRow("question mark") << u"a?b"_s << prefix + u"a?b"_s << u"a"_s;
+    QTest::newRow("query and fragment") << u"a?b#c?d#e"_s << prefix + u"a?b#c?d#e"_s << u"a?b"_s;
+    QTest::newRow("slashes") << u"a/b//c/"_s << prefix + u"a/b//c/"_s << QString();
+    QTest::newRow("dot segments") << u"x/../y/./z"_s << prefix + u"x/../y/./z"_s << u"y/z"_s;
+    QTest::newRow("sub-delimiters") << u"a+b&c=d;e,f!$'()*"_s << prefix + u"a+b&c=d;e,f!$'()*"_s << QString();
+    QTest::newRow("brackets, at, colon") << u"[a]@b:c"_s << prefix + u"[a]@b:c"_s << QString();
+    QTest::newRow("unicode") << u"\u00e9\u4e2d\U0001f600"_s << prefix + u"\u00e9\u4e2d\U0001f600"_s << QString();
+    QTest::newRow("empty") << QString() << prefix << QString();
+    QTest::newRow("the prefix itself") << prefix << prefix + prefix << QString();
+}
+
+// The URL that add() returns names its entry: for size(), in its text and its encoded form, and
+// for an Image, given the URL's text or the url value that QML gets from toUrl().
+void tst_ImageBuffer::identifierRoundTrips()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, urlText);
+    QFETCH(QString, lookalike);
+    auto engine = engineUsingImageBuffer();
+    if (!lookalike.isNull())
+        add(lookalike, {3, 3}, filled({3, 3}, Qt::red));
+    const QUrl url = add(id, {7, 5}, filled({7, 5}, Qt::green));
+    QVERIFY(url.isValid());
+    QCOMPARE(url.toString(), urlText);
+    QCOMPARE(ImageBuffer::get()->toUrl(id), url);
+    QCOMPARE(ImageBuffer::get()->size(url.toString()), QSize(7, 5));
+    QCOMPARE(ImageBuffer::get()->size(QString::fromUtf8(url.toEncoded())), QSize(7, 5));
+
+    auto byText = loadImage(*engine, url);
+    VERIFY_IMAGE_STATUS(byText, imageReady);
+    QCOMPARE(byText->property("sourceSize").toSize(), QSize(7, 5));
+
+    QQmlComponent component(engine.get());
+    component.setData("import QtQuick\nimport zorv_native_utils\n"
+                      "Image { required property string imageId; cache: false;"
+                      " source: ImageBuffer.toUrl(imageId); property size recorded: ImageBuffer.size(source) }",
+                      QUrl());
+    std::unique_ptr<QObject> byValue(component.createWithInitialProperties({{u"imageId"_s, id}}));
+    QVERIFY2(byValue, qPrintable(component.errorString()));
+    QVERIFY(QTest::qWaitFor([&] { return byValue->property("status").toInt() != imageLoading; }));
+    VERIFY_IMAGE_STATUS(byValue, imageReady);
+    QCOMPARE(byValue->property("sourceSize").toSize(), QSize(7, 5));
+    QCOMPARE(byValue->property("recorded").toSize(), QSize(7, 5));
 }
 
 void tst_ImageBuffer::nullPixmapPointer()

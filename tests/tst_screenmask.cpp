@@ -22,6 +22,7 @@ private slots:
     void initTestCase();
     void cornersOnScreen_data();
     void cornersOnScreen();
+    void radiusBeforeSize();
 
 private:
     std::unique_ptr<QQuickWindow> background;
@@ -121,6 +122,29 @@ void tst_ScreenMask::cornersOnScreen()
     };
     QTRY_COMPARE(mismatch(), QString());
     QCOMPARE(outside > 0, radius >= 1); // the corners were really cut away
+}
+
+// A window given a radius while it has no size (never shown, 0 x 0) shows whole once it has one:
+// no mask was set that would hide it.
+void tst_ScreenMask::radiusBeforeSize()
+{
+    QQuickWindow window;
+    window.setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
+    window.setColor(windowColor);
+    WindowUtils::get()->setRadius(&window, 12);
+    const QRect geometry(60, 50, 240, 160);
+    window.setGeometry(geometry);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto corners = [&] {
+        const QImage screen = screenPixels(&window);
+        for (const QPoint p : {geometry.topLeft(), geometry.topRight(), geometry.bottomLeft(), geometry.bottomRight()}) {
+            if (screen.pixelColor(p) != windowColor)
+                return false;
+        }
+        return true;
+    };
+    QTRY_VERIFY(corners());
 }
 
 QTEST_MAIN(tst_ScreenMask)

@@ -44,6 +44,11 @@ private slots:
     void maskKeepsSizeOfCall();
     void maskUnchanged_data();
     void maskUnchanged();
+    void maskAtArcsEnd_data();
+    void maskAtArcsEnd();
+    void maskOfWindowWithoutArea_data();
+    void maskOfWindowWithoutArea();
+    void maskOfFramedWindow();
 };
 
 namespace {
@@ -253,6 +258,25 @@ QRegion shownPart(int width, int height, int r, int d)
 {
     const QRegion shown = roundedRect(width, height, r, d) & QRect(0, 0, width, height);
     return shown.isEmpty() ? hidden : shown;
+}
+
+// The radius W + H + sqrt(2 W H) past which the corners' far arcs no longer reach into the window.
+double arcsEnd(const QSize &size)
+{
+    return size.width() + size.height() + std::sqrt(2.0 * size.width() * size.height());
+}
+
+// Checks the mask that each radius from `from` to `to`, in half pixels, gives a window of the
+// size. The caller returns when QTest::currentTestFailed().
+void verifyMasksOverRadii(const QSize &size, double from, double to)
+{
+    QQuickWindow window;
+    window.resize(size);
+    for (double radius = from; radius <= to; radius += 0.5) {
+        WindowUtils::get()->setRadius(&window, radius);
+        const QRegion expected = shownPart(size.width(), size.height(), int(radius), int(radius * 2));
+        QVERIFY2(window.mask() == expected, qPrintable(u"radius "_s + QString::number(radius)));
+    }
 }
 
 } // namespace
@@ -549,16 +573,7 @@ void tst_WindowUtils::maskOverRadii_data()
 void tst_WindowUtils::maskOverRadii()
 {
     QFETCH(QSize, size);
-    QQuickWindow window;
-    window.resize(size);
-    const int w = size.width();
-    const int h = size.height();
-    const double last = w + h + std::sqrt(2.0 * w * h) + 2;
-    for (double radius = 0; radius <= last; radius += 0.5) {
-        WindowUtils::get()->setRadius(&window, radius);
-        const QRegion expected = shownPart(w, h, int(radius), int(radius * 2));
-        QVERIFY2(window.mask() == expected, qPrintable(u"radius "_s + QString::number(radius)));
-    }
+    verifyMasksOverRadii(size, 0, arcsEnd(size) + 2);
 }
 
 void tst_WindowUtils::maskOfHugeWindow()
@@ -601,6 +616,65 @@ void tst_WindowUtils::maskUnchanged()
     WindowUtils::get()->setRadius(&window, radius);
     QCOMPARE(window.mask(), roundedRect(200, 100, 10, 20));
     WindowUtils::get()->setRadius(nullptr, 10); // nothing to mask, nothing happens
+}
+
+void tst_WindowUtils::maskAtArcsEnd_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("400 x 300") << QSize(400, 300);
+    QTest::newRow("333 x 257") << QSize(333, 257);
+    QTest::newRow("1920 x 1080") << QSize(1920, 1080);
+    QTest::newRow("1000 x 10") << QSize(1000, 10);
+}
+
+// Where the far arcs of the corners leave the window, at radius W + H + sqrt(2 W H), Qt's
+// polygon of a circle bulges past the true circle by a part of a pixel: those last pixels are
+// the mask's, as Qt's ellipse region has them.
+void tst_WindowUtils::maskAtArcsEnd()
+{
+    QFETCH(QSize, size);
+    const double end = std::floor(arcsEnd(size));
+    verifyMasksOverRadii(size, end - 4, end + 4);
+}
+
+void tst_WindowUtils::maskOfWindowWithoutArea_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<double>("radius");
+    QTest::newRow("0 x 0, radius 10") << QSize(0, 0) << 10.0;
+    QTest::newRow("0 x 0, radius 0") << QSize(0, 0) << 0.0;
+    QTest::newRow("0 x 0, radius -5") << QSize(0, 0) << -5.0;
+    QTest::newRow("0 x 0, radius 1e9") << QSize(0, 0) << 1e9;
+    QTest::newRow("0 x 100, radius 10") << QSize(0, 100) << 10.0;
+    QTest::newRow("100 x 0, radius 10") << QSize(100, 0) << 10.0;
+}
+
+// A window of no area, as one never shown is, gets no mask: nothing of it could be hidden, and
+// a mask that hides it would keep hiding it once it has a size.
+void tst_WindowUtils::maskOfWindowWithoutArea()
+{
+    QFETCH(QSize, size);
+    QFETCH(double, radius);
+    QQuickWindow window;
+    window.resize(size);
+    WindowUtils::get()->setRadius(&window, radius);
+    QCOMPARE(window.mask(), QRegion());
+    window.resize(200, 100);
+    QCOMPARE(window.mask(), QRegion());
+}
+
+// The mask is in the window's own coordinates, of its size without the frame that a platform
+// puts around a shown window (offscreen: 2 pixels each side; Wayland: Qt's own decorations).
+void tst_WindowUtils::maskOfFramedWindow()
+{
+    const ShownWindow view = shownWindow("import QtQuick\nItem {}", QSize(200, 100));
+    QVERIFY(view);
+    if (QGuiApplication::platformName() == u"offscreen"_s) {
+        QVERIFY(view->frameGeometry().size() != view->size());
+        QTest::ignoreMessage(QtWarningMsg, "This plugin does not support setting window masks");
+    }
+    WindowUtils::get()->setRadius(view.get(), 10);
+    QCOMPARE(view->mask(), roundedRect(view->width(), view->height(), 10, 20));
 }
 
 QTEST_MAIN(tst_WindowUtils)
