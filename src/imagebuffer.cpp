@@ -12,10 +12,24 @@ constexpr QStringView urlPrefix = u"image://native_utils_image/";
 
 // The identifier that the part of an image URL after the prefix names, however much of it is
 // escaped: toUrl escapes each '%' of an identifier, and Qt's URL parsing and the engine keep or
-// add escapes of their own, so the part decoded once is the identifier.
+// add escapes of their own, so the part decoded once is the identifier. Only a '%' and two hex
+// digits are an escape: QUrl::fromPercentEncoding takes any two characters after a '%' for one
+// ("a%g1" would name "aq"), so each other '%' is escaped first.
+bool isAsciiHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
 QString idOfUrlPart(const QString &part)
 {
-    return part.contains(u'%') ? QUrl::fromPercentEncoding(part.toUtf8()) : part;
+    if (!part.contains(u'%'))
+        return part;
+    QByteArray utf8 = part.toUtf8();
+    for (qsizetype i = utf8.indexOf('%'); i >= 0; i = utf8.indexOf('%', i + 1)) {
+        if (i + 2 >= utf8.size() || !isAsciiHexDigit(utf8.at(i + 1)) || !isAsciiHexDigit(utf8.at(i + 2)))
+            utf8.insert(i + 1, "25");
+    }
+    return QUrl::fromPercentEncoding(utf8);
 }
 } // namespace
 
