@@ -10,7 +10,6 @@
 
 #include <imagebuffer.h>
 
-#include <QtGui/qguiapplication.h>
 #include <QtGui/qpixmap.h>
 #include <QtQml/qqmlengine.h>
 #include <QtQuick/qquickimageprovider.h>
@@ -167,10 +166,7 @@ void run(const QByteArray &line)
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Never destroyed (libFuzzer ends the process from its exit handlers), and kept, so that the
-    // leak checker counts it as reachable.
-    static QGuiApplication *app = new QGuiApplication(*argc, *argv);
-    Q_UNUSED(app);
+    FuzzInput::makeApplication(argc, argv);
     fixture = new Fixture;
     // The engine goes before the leak checker looks at the exit: its JavaScript heap hides what
     // it holds from the checker.

@@ -15,7 +15,6 @@
 
 #include <windowutils.h>
 
-#include <QtGui/qguiapplication.h>
 #include <QtGui/qregion.h>
 #include <QtQuick/qquickwindow.h>
 
@@ -168,10 +167,7 @@ void run(const QByteArray &line)
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Never destroyed (libFuzzer ends the process from its exit handlers), and kept, so that the
-    // leak checker counts it as reachable.
-    static QGuiApplication *app = new QGuiApplication(*argc, *argv);
-    Q_UNUSED(app);
+    FuzzInput::makeApplication(argc, argv);
     // Never shown: the mask is the window's property alone.
     window = new QQuickWindow;
     return 0;

@@ -20,7 +20,6 @@
 
 #include <QtCore/qdeadlinetimer.h>
 #include <QtCore/qthread.h>
-#include <QtGui/qguiapplication.h>
 #include <QtGui/qimage.h>
 #include <QtGui/qpixmap.h>
 #include <QtQml/qqmlcomponent.h>
@@ -180,10 +179,7 @@ void run(const QByteArray &line, std::unique_ptr<QQuickWindow> &window, std::uni
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    // Never destroyed (libFuzzer ends the process from its exit handlers), and kept, so that the
-    // leak checker counts it as reachable.
-    static QGuiApplication *app = new QGuiApplication(*argc, *argv);
-    Q_UNUSED(app);
+    FuzzInput::makeApplication(argc, argv);
     QGuiApplication::setQuitOnLastWindowClosed(false);
     fixture = new Fixture;
     ImageBuffer::create(&fixture->engine, nullptr);

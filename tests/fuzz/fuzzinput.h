@@ -10,6 +10,7 @@
 #include <QtCore/qbytearray.h>
 #include <QtCore/qbytearraylist.h>
 #include <QtCore/qstring.h>
+#include <QtGui/qguiapplication.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -109,6 +110,14 @@ inline std::optional<long long> integer(const QByteArray &word)
     bool ok = false;
     const long long value = word.toLongLong(&ok);
     return ok ? std::optional(value) : std::nullopt;
+}
+
+// Makes the run's application, never destroyed (libFuzzer ends the process from its exit
+// handlers) and kept, so that the leak checker counts it as reachable.
+inline void makeApplication(int *argc, char ***argv)
+{
+    static QGuiApplication *application = new QGuiApplication(*argc, *argv);
+    Q_UNUSED(application);
 }
 
 // Reports a broken rule with the line that broke it and ends the run as a crash, so that
