@@ -3,6 +3,8 @@
 // window of its own, red with a blue left half, beside another window that stays open; each line
 // one step:
 //   resize W H       resize (0 to 2000 each)
+//   xresize W H      on X11, resize it through the X server, as a window manager does, in the
+//                    server's pixels (1 to 2000 each); nothing elsewhere
 //   show | full | hide | close | destroy    show it, full screen, hide, close it, or destroy its
 //                    platform window
 //   closing-capture  from now on, capture it in its closing handler
@@ -10,9 +12,9 @@
 //   capture          capture it
 //   wait MS          run the event loop for MS milliseconds (up to 1000)
 //   expose | frame   run it until the window is exposed, or until it has shown a frame (1 s at most)
-// Each capture is the failed grab (a null pixmap recorded as 0 x 0) or a render of the window at
-// its size holding only the layout's colours; a crash is a crash. (Where the blue half is drawn is
-// not checked: a window never shown has no layout yet, and its render holds the red alone.)
+// Each capture is the failed grab (a null pixmap recorded as 0 x 0) or a render of the window, no
+// larger than it, holding only the layout's colours; a crash is a crash. (Where the blue half is
+// drawn is not checked: a window never shown has no layout yet, and its render holds the red alone.)
 #include "fuzzinput.h"
 
 #include <imagebuffer.h>
@@ -20,6 +22,7 @@
 
 #include <QtCore/qdeadlinetimer.h>
 #include <QtCore/qthread.h>
+#include <QtGui/qguiapplication_platform.h>
 #include <QtGui/qimage.h>
 #include <QtGui/qpixmap.h>
 #include <QtQml/qqmlcomponent.h>
@@ -28,6 +31,10 @@
 #include <QtQuick/qquickwindow.h>
 
 #include <memory>
+
+#ifdef ZORV_FUZZ_XCB
+#include <xcb/xcb.h>
+#endif
 
 namespace {
 
@@ -93,10 +100,11 @@ void checkCapture(const QByteArray &line, QQuickWindow *window)
         FuzzInput::fail(line, "recorded " + sizeText(recorded) + " for a window of " + sizeText(windowSize));
     if (pixmap.isNull() || pixmap.devicePixelRatio() != ratio)
         FuzzInput::fail(line, "a render of no pixels or of another ratio");
+    // Never past the window's device pixels; fewer where the platform's buffer holds fewer (one
+    // less at a fractional ratio, or the X server's size while it resizes the window).
     const QSize device = (QSizeF(windowSize) * ratio).toSize();
     const QSize pixels = pixmap.size();
-    if (pixels.width() > device.width() || pixels.height() > device.height()
-        || pixels.width() < device.width() - 1 || pixels.height() < device.height() - 1)
+    if (pixels.width() > device.width() || pixels.height() > device.height())
         FuzzInput::fail(line, "a render of " + sizeText(pixels) + " device pixels for " + sizeText(device));
     const QImage image = pixmap.toImage().convertToFormat(QImage::Format_RGB32);
     for (int y = 0; y < image.height(); ++y) {
@@ -109,6 +117,26 @@ void checkCapture(const QByteArray &line, QQuickWindow *window)
                                 + ", which the layout does not draw");
         }
     }
+}
+
+// Resizes the window's X11 window on the server, which tells Qt afterwards, as a window manager's
+// resize does; nothing off X11 or before the window has a platform window.
+void resizeOnServer(QQuickWindow *window, uint32_t width, uint32_t height)
+{
+#ifdef ZORV_FUZZ_XCB
+    // The offscreen platform answers for X11 too, with no connection.
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection() || !window->handle())
+        return;
+    const uint32_t values[] = {width, height};
+    xcb_configure_window(x11->connection(), xcb_window_t(window->winId()),
+                         XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+    xcb_flush(x11->connection());
+#else
+    Q_UNUSED(window);
+    Q_UNUSED(width);
+    Q_UNUSED(height);
+#endif
 }
 
 // Captures the window in its closing handler. (QQuickWindow::closing's argument is of a private
@@ -140,6 +168,10 @@ void run(const QByteArray &line, std::unique_ptr<QQuickWindow> &window, std::uni
         const auto height = FuzzInput::integer(words.value(1));
         if (number && height && *number >= 0 && *height >= 0 && *number <= 2000 && *height <= 2000)
             window->resize(int(*number), int(*height));
+    } else if (op == "xresize") {
+        const auto height = FuzzInput::integer(words.value(1));
+        if (number && height && *number >= 1 && *height >= 1 && *number <= 2000 && *height <= 2000)
+            resizeOnServer(window.get(), uint32_t(*number), uint32_t(*height));
     } else if (op == "show") {
         window->show();
     } else if (op == "full") {
