@@ -6,16 +6,30 @@
 #include <QtQml/qqmlengine.h>
 
 namespace {
-const QString scheme = QStringLiteral("image://");
-const QString providerId = QStringLiteral("native_utils_image");
-const QString urlPrefix = scheme + providerId + u'/';
+// Views of literals, so that nothing is made when the library loads or destroyed when it unloads.
+constexpr QStringView providerId = u"native_utils_image";
+constexpr QStringView urlPrefix = u"image://native_utils_image/";
 
 // The identifier that the part of an image URL after the prefix names, however much of it is
 // escaped: toUrl escapes each '%' of an identifier, and Qt's URL parsing and the engine keep or
-// add escapes of their own, so the part decoded once is the identifier.
+// add escapes of their own, so the part decoded once is the identifier. Only a '%' and two hex
+// digits are an escape: QUrl::fromPercentEncoding takes any two characters after a '%' for one
+// ("a%g1" would name "aq"), so each other '%' is escaped first.
+bool isAsciiHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
 QString idOfUrlPart(const QString &part)
 {
-    return part.contains(u'%') ? QUrl::fromPercentEncoding(part.toUtf8()) : part;
+    if (!part.contains(u'%'))
+        return part;
+    QByteArray utf8 = part.toUtf8();
+    for (qsizetype i = utf8.indexOf('%'); i >= 0; i = utf8.indexOf('%', i + 1)) {
+        if (i + 2 >= utf8.size() || !isAsciiHexDigit(utf8.at(i + 1)) || !isAsciiHexDigit(utf8.at(i + 2)))
+            utf8.insert(i + 1, "25");
+    }
+    return QUrl::fromPercentEncoding(utf8);
 }
 } // namespace
 
@@ -66,7 +80,7 @@ ImageBuffer *ImageBuffer::create(QQmlEngine *engine, QJSEngine *)
 {
     ImageBuffer *buffer = get();
     if (engine)
-        engine->addImageProvider(providerId, new ImageBufferPrivate(buffer, buffer->d->store));
+        engine->addImageProvider(providerId.toString(), new ImageBufferPrivate(buffer, buffer->d->store));
     return buffer;
 }
 
@@ -76,7 +90,8 @@ ImageBuffer *ImageBuffer::get()
     return &instance;
 }
 
-QUrl ImageBuffer::add(const QString &id, const QSize &size, const QPixmap *pixmap)
+// The exported signature is the 1.0 ABI (QSize by reference), which 1.x keeps.
+QUrl ImageBuffer::add(const QString &id, const QSize &size, const QPixmap *pixmap) // clazy:exclude=function-args-by-value
 {
     d->store->insert(id, {size, pixmap ? *pixmap : QPixmap()});
     return toUrl(id);
@@ -88,7 +103,7 @@ QUrl ImageBuffer::toUrl(const QString &id) const
 {
     // Each '%' escaped, so that no part of the identifier reads as an escape; the tolerant parse
     // escapes what else a URL cannot hold.
-    return QUrl(urlPrefix + QString(id).replace(u'%', QStringLiteral("%25")), QUrl::TolerantMode);
+    return QUrl(urlPrefix.toString() + QString(id).replace(u'%', QStringLiteral("%25")), QUrl::TolerantMode);
 }
 
 QSize ImageBuffer::size(const QString &id) const

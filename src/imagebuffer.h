@@ -22,7 +22,8 @@ class ImageBufferPrivate;
 // Native code stores with add(); QML reads sizes, forms URLs and removes entries.
 // The store is shared by every engine and may be read from the engine's image loader
 // thread; all other calls belong on the GUI thread.
-class ZORV_NATIVE_UTILS_EXPORT ImageBuffer : public QObject
+// No parent: the one instance of the process (get()), owned by the library, never a child.
+class ZORV_NATIVE_UTILS_EXPORT ImageBuffer : public QObject // clazy:exclude=ctor-missing-parent-argument
 {
     Q_OBJECT
     QML_SINGLETON

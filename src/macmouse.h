@@ -18,7 +18,8 @@ class MacMousePrivate;
 // Desktop-wide mouse events, each as the point where it happened. Inert in this build:
 // QML knows the type, but create() and get() return null, every getter answers the
 // null point and no signal is emitted.
-class ZORV_NATIVE_UTILS_EXPORT MacMouse : public QObject
+// No parent: the one instance of the process (get()), owned by the library, never a child.
+class ZORV_NATIVE_UTILS_EXPORT MacMouse : public QObject // clazy:exclude=ctor-missing-parent-argument
 {
     Q_OBJECT
     Q_PROPERTY(QPoint mouseMove READ mouseMove NOTIFY mouseMoved)

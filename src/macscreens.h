@@ -17,7 +17,8 @@ class MacScreensPrivate;
 
 // Sizes of the main and the current screen. Inert in this build: QML knows the type,
 // but create() and get() return null and no signal is emitted.
-class ZORV_NATIVE_UTILS_EXPORT MacScreens : public QObject
+// No parent: the one instance of the process (get()), owned by the library, never a child.
+class ZORV_NATIVE_UTILS_EXPORT MacScreens : public QObject // clazy:exclude=ctor-missing-parent-argument
 {
     Q_OBJECT
     Q_PROPERTY(QSize mainScreenSize READ mainScreenSize NOTIFY mainScreenSizeChanged)

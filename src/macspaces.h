@@ -16,7 +16,8 @@ class MacSpacesPrivate;
 
 // Membership of the active desktop workspace. Inert in this build: QML knows the type,
 // but create() and get() return null and no signal is emitted.
-class ZORV_NATIVE_UTILS_EXPORT MacSpaces : public QObject
+// No parent: the one instance of the process (get()), owned by the library, never a child.
+class ZORV_NATIVE_UTILS_EXPORT MacSpaces : public QObject // clazy:exclude=ctor-missing-parent-argument
 {
     Q_OBJECT
     QML_SINGLETON

@@ -20,7 +20,8 @@ class MacWindowsPrivate;
 
 // The application's windows as the desktop sees them. Inert in this build: QML knows
 // the type, but create() and get() return null and no signal is emitted.
-class ZORV_NATIVE_UTILS_EXPORT MacWindows : public QObject
+// No parent: the one instance of the process (get()), owned by the library, never a child.
+class ZORV_NATIVE_UTILS_EXPORT MacWindows : public QObject // clazy:exclude=ctor-missing-parent-argument
 {
     Q_OBJECT
     Q_PROPERTY(QVariantMap appWindowsInfo READ appWindowsInfo NOTIFY appWindowsInfoChanged)

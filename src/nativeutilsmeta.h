@@ -13,7 +13,8 @@ class QQmlEngine;
 QT_END_NAMESPACE
 
 // The release of the module that is loaded, as constant properties for QML.
-class ZORV_NATIVE_UTILS_EXPORT NativeUtilsMeta : public QObject
+// No parent: the one instance of the process (get()), owned by the library, never a child.
+class ZORV_NATIVE_UTILS_EXPORT NativeUtilsMeta : public QObject // clazy:exclude=ctor-missing-parent-argument
 {
     Q_OBJECT
     Q_PROPERTY(int majorVersion READ majorVersion CONSTANT)

@@ -41,7 +41,7 @@ QSize wholePixels(QQuickWindow *window)
 }
 
 // The size of the window that a frame of the given pixels covers at the ratio.
-QSize coveredSize(const QSize &pixels, qreal ratio)
+QSize coveredSize(QSize pixels, qreal ratio)
 {
     return (QSizeF(pixels) / ratio).toSize();
 }
@@ -99,7 +99,7 @@ bool canGrab(QQuickWindow *window)
 // line: no pixel is copied, and the image lives as long as the part. The pixels are the image's
 // alone first, so the part never shares a buffer that another image may change. A null image
 // where QImage takes no such part.
-QImage part(QImage image, const QRect &rect)
+QImage part(QImage image, QRect rect)
 {
     auto owner = std::make_unique<QImage>(std::move(image));
     const QRect kept = rect & owner->rect();
@@ -108,7 +108,7 @@ QImage part(QImage image, const QRect &rect)
     QImage cropped(pixels, kept.width(), kept.height(), owner->bytesPerLine(), owner->format(),
                    [](void *image) { delete static_cast<QImage *>(image); }, owner.get());
     if (!cropped.isNull())
-        owner.release(); // the part owns it now
+        (void)owner.release(); // the part owns it now
     return cropped;
 }
 
@@ -191,7 +191,7 @@ double clampRadius(double radius)
 
 // Whether the circle inscribed in the square can reach a pixel of bounds. It errs towards yes:
 // Qt's Bezier circle bulges past the true one by under 0.03 % of the radius, and its rows round.
-bool mayReach(const QRect &square, const QRect &bounds)
+bool mayReach(QRect square, QRect bounds)
 {
     const double radius = square.width() / 2.0;
     const QPointF centre(square.x() + radius, square.y() + radius);
@@ -225,7 +225,7 @@ QPolygon keepRows(const QPolygon &polygon, int top, int bottom)
 // rows of bounds. Qt scans every row of that polygon, at a cost that grows faster than the
 // radius, and past 100,000 rows it gives back a region on which setMask crashes; only the rows
 // of the window are scanned here.
-QRegion ellipseRows(const QRect &square, const QRect &bounds)
+QRegion ellipseRows(QRect square, QRect bounds)
 {
     if (!mayReach(square, bounds))
         return {};
@@ -243,7 +243,7 @@ qint64 WindowUtilsPrivate::nextCaptureId()
     return lastCaptureId;
 }
 
-QRegion WindowUtilsPrivate::roundedRegion(const QSize &size, double radius)
+QRegion WindowUtilsPrivate::roundedRegion(QSize size, double radius)
 {
     radius = clampRadius(radius);
     const int r = int(radius);

@@ -19,7 +19,8 @@ class WindowUtilsPrivate;
 
 // Operations on Qt Quick windows: capture into the ImageBuffer store, rounded masks.
 // Call on the GUI thread.
-class ZORV_NATIVE_UTILS_EXPORT WindowUtils : public QObject
+// No parent: the one instance of the process (get()), owned by the library, never a child.
+class ZORV_NATIVE_UTILS_EXPORT WindowUtils : public QObject // clazy:exclude=ctor-missing-parent-argument
 {
     Q_OBJECT
     QML_SINGLETON

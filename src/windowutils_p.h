@@ -21,7 +21,7 @@ public:
     // The rounded rectangle of the given size, inside it: two bands and four corner
     // ellipses. Where none of it is inside, one pixel outside, since an empty mask is none;
     // empty for a size of no area, which has nothing to hide.
-    static QRegion roundedRegion(const QSize &size, double radius);
+    static QRegion roundedRegion(QSize size, double radius);
 
     WindowUtils *const q;
 

@@ -422,6 +422,6 @@ if(ZORV_LANE_package)
     # In trees of its own it touches nothing that the other tests use, so it runs beside them
     # (tests/CMakeLists.txt). The longest test starts first, also on a first run, which has no
     # timings yet.
-    set(zorv_beside_tests package)
+    list(APPEND zorv_beside_tests package)
     set_tests_properties(package PROPERTIES COST 1000)
 endif()
