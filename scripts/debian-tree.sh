@@ -132,6 +132,83 @@ debian_tree_source() {
     "$1/scripts/version" --archive
 }
 
+# debian_changelog_entry DEBIAN TIME VERSION DISTRIBUTION TEXT [OPTION...]: an entry on top of
+# DEBIAN/changelog, written by dch with the options, by the maintainer, and dated TIME (seconds
+# since the epoch: the sources' commit's), or a second after the entry below it where TIME is not
+# later (a commit older than uncommitted changes to the changelog).
+debian_changelog_entry() {
+    local debian=$1 time=$2 below log
+    below=$(dpkg-parsechangelog -l "$debian/changelog" -S Timestamp)
+    ((time > below)) || time=$((below + 1))
+    log=$(cd "$debian/.." && DEBFULLNAME=$(dpkg-parsechangelog -S Maintainer | sed 's/ <.*//') \
+        DEBEMAIL=$(dpkg-parsechangelog -S Maintainer | sed 's/.*<\(.*\)>/\1/') \
+        dch --newversion "$3" --distribution "$4" --force-distribution "${@:6}" -- "$5" </dev/null 2>&1) ||
+        { echo "$log" >&2; return 1; }
+    sed -i "0,/^ -- /s/^\( -- .*>  \).*/\1$(date -R -u -d "@$time")/" "$debian/changelog"
+}
+
+# debian_backport DEBIAN TIME: the changes that a backporter to this system's release would make
+# to the source for unstable in DEBIAN, as far as this release's tools need them (none on
+# unstable), all said in one changelog entry for this release, dated TIME (debian_changelog_entry):
+#  - the debhelper compat level and the Standards-Version that its lintian names current;
+#  - Priority and Rules-Requires-Root, which its lintian still asks for;
+#  - without pkg-kde-tools' dh_qmldeps, the QML modules that import QtQuick needs by name (Debian
+#    12's QtQuick module does not pull them in);
+#  - debian/watch in the format version 4 where its lintian knows no version 5.
+debian_backport() {
+    local debian=$1 time=$2 lintian=/usr/share/lintian changes=() compat standards release_number codename
+    release_number=$(. /etc/os-release && echo "${VERSION_ID:-}")
+    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    [[ -n $release_number ]] || return 0
+    compat=$(sed -n 's/^recommended=//p' "$lintian/data/debhelper/compat-level")
+    if grep -q 'debhelper-compat (= 14)' "$debian/control" && ((compat < 14)); then
+        sed -i "s/debhelper-compat (= 14)/debhelper-compat (= $compat)/" "$debian/control"
+        changes+=("debhelper compat $compat")
+    fi
+    standards=$(python3 -c 'import json, sys; print(".".join(json.load(open(sys.argv[1]))["releases"][0]["version"].split(".")[:3]))' \
+        "$lintian/data/debian-policy/releases.json")
+    if dpkg --compare-versions "$(sed -n 's/^Standards-Version: //p' "$debian/control")" gt "$standards"; then
+        sed -i "s/^Standards-Version: .*/Standards-Version: $standards/" "$debian/control"
+        changes+=("Standards-Version $standards")
+    fi
+    if [[ ! -e $lintian/tags/r/redundant-priority-optional-field.tag ]]; then
+        sed -i '0,/^Section: /{/^Section: /a Priority: optional
+}' "$debian/control"
+        changes+=("the field Priority")
+    fi
+    if [[ ! -e $lintian/tags/r/redundant-rules-requires-root-no-field.tag ]]; then
+        sed -i '/^Homepage: /a Rules-Requires-Root: no' "$debian/control"
+        changes+=("the field Rules-Requires-Root")
+    fi
+    if [[ ! -e /usr/share/perl5/Debian/Debhelper/Sequence/qmldeps.pm ]]; then
+        sed -i '/^ *dh-sequence-qmldeps,$/d; s/^\( *\)${qml6:Depends},$/\1qml6-module-qtqml,\n\1qml6-module-qtqml-models,\n\1qml6-module-qtqml-workerscript,/' \
+            "$debian/control"
+        changes+=("no dh_qmldeps, but the QML modules that import QtQuick needs by name")
+    fi
+    if ! grep -Eq '@STANDARDS => \([0-9, ]*5' "$lintian/lib/Lintian/Check/Debian/Watch/Standard.pm"; then
+        { sed -n '/^#/p' "$debian/watch"; echo version=4
+            echo "opts=\"mode=git, pgpmode=none\" $(sed -n 's/^Source: //p' "$debian/watch") $(sed -n 's/^Matching-Pattern: //p' "$debian/watch")"
+        } >"$debian/watch.4"
+        mv "$debian/watch.4" "$debian/watch"
+        changes+=("debian/watch in format version 4")
+    fi
+    local version package
+    # Below the version for unstable, as Debian's rebuilds for a release are (~debNNuM).
+    version=$(dpkg-parsechangelog -l "$debian/changelog" -S Version)~deb${release_number}u1
+    # lintian asks that a package's file name, for the longest architecture name, take 80
+    # characters at most, which a snapshot's version and the rebuild's suffix may pass together.
+    for package in $(sed -n 's/^Package: //p' "$debian/control"); do
+        if ((${#package} + ${#version} > 60)); then
+            printf '%s\n' "# A snapshot's rebuild for Debian $release_number: its version has the suffixes of both." \
+                "$package: package-has-long-file-name" >>"$debian/$package.lintian-overrides"
+            changes+=("a lintian override for the long file name of $package")
+        fi
+    done
+    local text="Built for Debian $release_number ($codename), as a backport would be"
+    ((${#changes[@]} == 0)) || text+=": $(printf '%s, ' "${changes[@]}" | sed 's/, $//')"
+    debian_changelog_entry "$debian" "$time" "$version" "$codename" "$text." --force-bad-version
+}
+
 # The release that this system installs from and its archive, as apt has them from the
 # system's sources (sources.list and deb822 .sources files alike): the suite that os-release
 # names, else unstable, whose os-release names the next release; DEBIAN_MIRROR overrides the

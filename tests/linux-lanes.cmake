@@ -398,7 +398,8 @@ if(ZORV_LANE_trees)
     set_property(TEST configure_offline APPEND PROPERTY LABELS rebuilds)
 endif()
 
-# The upstream tarball, git archive of the commit: the same bytes from any clone.
+# The upstream tarball, git archive of the commit: the same bytes from any clone; and the release
+# marks, whose version names the release's bytes alone (scripts/version).
 find_program(git git)
 find_program(dpkg-source dpkg-source)
 find_program(dch dch)

@@ -22,7 +22,9 @@ endif()
 # check_jar(platform): the checks of the one native jar for the platform, into failures.
 function(check_jar platform)
     set(artifact zorv-native-utils-native-${platform})
-    file(GLOB jar "${REPOSITORY}/io/github/zorv/${artifact}/*/${artifact}-*[0-9].jar")
+    # The jar itself, whatever its version ends with (a snapshot's hash), not its sources or javadoc.
+    file(GLOB jar "${REPOSITORY}/io/github/zorv/${artifact}/*/${artifact}-*.jar")
+    list(FILTER jar EXCLUDE REGEX "-(sources|javadoc)\\.jar$")
     list(LENGTH jar jars)
     if(NOT jars EQUAL 1)
         message(FATAL_ERROR "Expected one native jar for ${platform} in ${REPOSITORY}, found: ${jar}")

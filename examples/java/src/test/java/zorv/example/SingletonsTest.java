@@ -56,10 +56,12 @@ public final class SingletonsTest {
         QQuickWindow window = load(first, Check.showingDocument("red"));
         NativeUtils.initialize();
 
-        // The jar's manifest says it on the class path; on the module path, the module's name does.
+        // The jar's manifest says it on the class path; on the module path, the module's name does,
+        // which is the artifact's version: a snapshot's goes on past the release's (-git...).
         String version = NativeUtils.class.getPackage().getImplementationVersion();
         if (version == null && NativeUtils.class.getModule().isNamed())
-            version = NativeUtils.class.getModule().getDescriptor().rawVersion().orElse(null);
+            version = NativeUtils.class.getModule().getDescriptor().rawVersion()
+                          .map(raw -> raw.replaceFirst("-git.*", "")).orElse(null);
         verify(NativeUtilsMeta.of(first).version().toString().equals(version),
                "the native part's version " + NativeUtilsMeta.of(first).version() + " is the Java jar's " + version);
         WindowUtils windowUtils = WindowUtils.of(first);
