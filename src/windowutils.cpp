@@ -136,7 +136,8 @@ QSize serverSize(QQuickWindow *window)
     return {};
 }
 
-// The part of the frame that Qt drew for the window. The software scene graph blends a device
+// The part of the frame that Qt drew for the window, or none where no part of it can be shown to
+// be a render of the window as it is. The software scene graph blends a device
 // pixel that the window covers in part into what its buffer held before, so only the pixels that
 // the window covers whole. Where Qt sizes its RHI frames as the platform's buffer, it draws the
 // window over all of the frame. Otherwise its frames are sized from the window's size times its
@@ -150,10 +151,17 @@ QRect drawnPart(const QImage &frame, QQuickWindow *window)
         return QRect(QPoint(0, 0), frame.size().boundedTo(wholePixels(window)));
     if (rhiFramesAreBuffers())
         return frame.rect();
-    const QSize drawn = frame.size().boundedTo(deviceSize(window));
+    const QSize device = deviceSize(window);
+    const QSize drawn = frame.size().boundedTo(device);
     const QSize server = serverSize(window);
     if (!server.isValid())
         return QRect(QPoint(0, 0), drawn);
+    // Qt's size is the server's divided by the ratio and rounded, so its device size is within
+    // half the ratio and half a pixel of the server's. Further off, another client resized the
+    // window and Qt has not yet taken the size: its frame was made for a buffer that is gone.
+    const int slack = int(window->devicePixelRatio() / 2 + 0.5);
+    if (std::abs(server.width() - device.width()) > slack || std::abs(server.height() - device.height()) > slack)
+        return {};
     if (server.height() < drawn.height())
         return QRect(QPoint(0, frame.height() - server.height()), drawn.boundedTo(server));
     return QRect(QPoint(0, 0), drawn.boundedTo(server));
@@ -175,6 +183,8 @@ QPixmap grab(QQuickWindow *window)
     // Only what Qt drew, sharing the frame's pixels: a buffer that the platform rounded up, or
     // one that fell short of the frame.
     const QRect drawn = drawnPart(frame, window);
+    if (drawn.isEmpty())
+        return {};
     if (drawn != frame.rect())
         frame = part(std::move(frame), drawn);
     QPixmap pixmap = QPixmap::fromImage(std::move(frame), Qt::NoFormatConversion);
