@@ -159,7 +159,7 @@ QRect drawnPart(const QImage &frame, QQuickWindow *window)
     // Qt's size is the server's divided by the ratio and rounded, so its device size is within
     // half the ratio and half a pixel of the server's. Further off, another client resized the
     // window and Qt has not yet taken the size: its frame was made for a buffer that is gone.
-    const int slack = int(window->devicePixelRatio() / 2 + 0.5);
+    const auto slack = std::lround(window->devicePixelRatio() / 2);
     if (std::abs(server.width() - device.width()) > slack || std::abs(server.height() - device.height()) > slack)
         return {};
     if (server.height() < drawn.height())
