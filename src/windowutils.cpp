@@ -112,14 +112,12 @@ QImage part(QImage image, QRect rect)
     return cropped;
 }
 
-// The size of the window's buffer on the X server, in its pixels, where Qt scales the window; an
-// invalid size off X11 and at ratio 1, where Qt's size is the server's. One round trip to the
-// server, a small part of a grab.
+// The size of the window's buffer on the X server, in its pixels; an invalid size off X11. It is
+// Qt's at ratio 1, or rounded where Qt scales the window, but for a resize that another client made
+// and Qt has not yet taken. One round trip to the server, a small part of a grab.
 QSize serverSize(QQuickWindow *window)
 {
 #ifdef ZORV_HAVE_XCB
-    if (window->devicePixelRatio() == 1)
-        return {};
     if (auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
         xcb_connection_t *connection = x11->connection();
         xcb_get_geometry_reply_t *reply = xcb_get_geometry_reply(
