@@ -322,6 +322,22 @@ QString idOf(const QUrl &url)
     return captureUrl.match(url.toString()).captured(1);
 }
 
+// A capture as an engine shows it, and the size the store recorded for it.
+struct TakenCapture
+{
+    QImage image;
+    QSize recorded;
+};
+
+// Takes the capture under id out of the store, once an engine has shown it.
+TakenCapture takeCapture(const QString &id)
+{
+    auto engine = engineUsingImageBuffer();
+    TakenCapture taken{served(*engine, id).toImage(), ImageBuffer::get()->size(id)};
+    ImageBuffer::get()->remove(id);
+    return taken;
+}
+
 // The region of two bands and four corner ellipses, as the mask is defined.
 QRegion roundedRect(int width, int height, int r, int d)
 {
@@ -523,10 +539,7 @@ void tst_WindowUtils::captureAfterResizeInSameTurn()
     const QUrl url = WindowUtils::get()->captureImage(view.get());
     const QString id = idOf(url);
     QVERIFY2(!id.isEmpty(), qPrintable(url.toString()));
-    auto engine = engineUsingImageBuffer();
-    const QImage capture = served(*engine, id).toImage();
-    const QSize recorded = ImageBuffer::get()->size(id);
-    ImageBuffer::get()->remove(id);
+    const auto [capture, recorded] = takeCapture(id);
     if (capture.isNull()) {
         QCOMPARE(recorded, QSize(0, 0));
         return;
@@ -689,10 +702,7 @@ void tst_WindowUtils::captureInWindowState()
         url = WindowUtils::get()->captureImage(view.get());
     const QString id = idOf(url);
     QVERIFY2(!id.isEmpty(), qPrintable(url.toString()));
-    auto engine = engineUsingImageBuffer();
-    const QImage capture = served(*engine, id).toImage();
-    const QSize recorded = ImageBuffer::get()->size(id);
-    ImageBuffer::get()->remove(id);
+    const auto [capture, recorded] = takeCapture(id);
     if (capture.isNull()) {
         QVERIFY2(!mustRender, "the failed grab, where the window is shown");
         QCOMPARE(recorded, QSize(0, 0));
