@@ -9,6 +9,8 @@
 #include <QtCore/qversionnumber.h>
 #include <QtCore/qregularexpression.h>
 #include <QtGui/qguiapplication.h>
+#include <QtGui/qopenglcontext.h>
+#include <QtGui/qopenglextrafunctions.h>
 #include <QtGui/qregion.h>
 #include <QtQuick/qquickitem.h>
 #include <QtQuick/qquickview.h>
@@ -185,8 +187,52 @@ bool framesAreBuffers(QQuickWindow *window)
         && QLibraryInfo::version() >= QVersionNumber(6, 8, 2);
 }
 
+// The size of the texture that Qt renders an OpenGL window's frames into where it renders them
+// into a framebuffer object of its own (Qt's Wayland client, for a window it decorates); an
+// invalid size where it renders into the window surface, and on the software scene graph.
+QSize framebufferTexture(QQuickWindow *window)
+{
+    if (window->rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL)
+        return {};
+    QSize size;
+    const auto connection = QObject::connect(window, &QQuickWindow::afterRendering, window, [&size] {
+        QOpenGLExtraFunctions *gl = QOpenGLContext::currentContext()->extraFunctions();
+        GLint framebuffer = 0;
+        GLint type = GL_NONE;
+        GLint name = 0;
+        gl->glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+        if (framebuffer == 0)
+            return;
+        gl->glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+        gl->glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+        if (type != GL_TEXTURE)
+            return;
+        GLint bound = 0;
+        GLint width = 0;
+        GLint height = 0;
+        gl->glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        gl->glBindTexture(GL_TEXTURE_2D, GLuint(name));
+        gl->glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        gl->glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+        gl->glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+        size = QSize(width, height);
+    }, Qt::DirectConnection);
+    (void)window->grabWindow(); // waits for the frame
+    QObject::disconnect(connection);
+    return size;
+}
+
+// Whether Qt renders the window's frames into a framebuffer object of its own that covers another
+// size of the window than it has.
+bool framebufferIsStale(QQuickWindow *window)
+{
+    const QSize texture = framebufferTexture(window);
+    return texture.isValid() && (QSizeF(texture) / window->devicePixelRatio()).toSize() != window->size();
+}
+
 // The device pixels of the window that a capture keeps: on the software scene graph those that
-// the window covers whole; the platform's whole buffer where Qt draws the window over it.
+// the window covers whole; the platform's whole buffer where Qt draws the window over it; on
+// OpenGL no more than the buffer that Qt renders into holds.
 QSize keptPixels(QQuickWindow *window)
 {
     const QSizeF pixels = QSizeF(window->size()) * window->devicePixelRatio();
@@ -194,16 +240,22 @@ QSize keptPixels(QQuickWindow *window)
         return QSize(int(pixels.width()), int(pixels.height()));
     if (framesAreBuffers(window))
         return window->grabWindow().size();
-    return pixels.toSize();
+    const QSize texture = framebufferTexture(window);
+    return texture.isValid() ? pixels.toSize().boundedTo(texture) : pixels.toSize();
 }
 
 // The window's device pixels of a fresh grab, as far as the grab holds them: where the platform
-// scales the window as well, it may round the buffer up past them, or down. On the software
-// scene graph only those that the window covers whole, as a capture keeps them.
+// scales the window as well, it may round the buffer up past them, or down, which on OpenGL,
+// read bottom up, leaves the grab's top rows out. On the software scene graph only those that
+// the window covers whole, as a capture keeps them.
 QImage windowPixels(QQuickWindow *window)
 {
     const QImage grab = window->grabWindow();
-    return grab.copy(QRect(QPoint(), keptPixels(window)) & grab.rect());
+    const QSize kept = keptPixels(window);
+    const QSize device = (QSizeF(window->size()) * window->devicePixelRatio()).toSize();
+    const bool openGL = window->rendererInterface()->graphicsApi() == QSGRendererInterface::OpenGL;
+    const int top = openGL && !framesAreBuffers(window) && kept.height() < device.height() ? grab.height() - kept.height() : 0;
+    return grab.copy(QRect(QPoint(0, top), kept) & grab.rect());
 }
 
 // The pixels that Qt leaves undrawn in a window's frames of the given size: none but where
@@ -228,13 +280,15 @@ QRegion undrawn(const QSize &size)
     return region;
 }
 
-// Checks that Qt drew every pixel of the window's frames. Qt's Wayland client at a scale factor
-// does not, and no public Qt API gives its buffer's size, so the capture cannot leave those out
-// (docs/qt-faults.md): an expected failure there, which the comparisons then pass over.
-void verifyAllDrawn(const QRegion &undrawn)
+// Checks that Qt drew every pixel of the window's frames that a capture keeps. Qt's Wayland client
+// at a scale factor leaves a row of its software frames undrawn, and no public Qt API gives its
+// buffer's size there, so the capture cannot leave it out (docs/qt-faults.md): an expected failure
+// there, which the comparisons then pass over.
+void verifyAllDrawn(const QRegion &undrawn, QQuickWindow *window)
 {
-    if (!undrawn.isEmpty() && QGuiApplication::platformName() == QLatin1String("wayland"))
-        QEXPECT_FAIL("", "Qt's Wayland client at a scale factor leaves pixels of its frames undrawn", Continue);
+    if (!undrawn.isEmpty() && QGuiApplication::platformName() == QLatin1String("wayland")
+        && window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software)
+        QEXPECT_FAIL("", "Qt's Wayland client at a scale factor leaves rows of its software frames undrawn", Continue);
     QVERIFY2(undrawn.isEmpty(), qPrintable(u"%1 rectangles undrawn within (%2, %3) to (%4, %5)"_s.arg(undrawn.rectCount())
                                                .arg(undrawn.boundingRect().left()).arg(undrawn.boundingRect().top())
                                                .arg(undrawn.boundingRect().right()).arg(undrawn.boundingRect().bottom())));
@@ -272,7 +326,8 @@ QString difference(const QImage &actual, const QImage &expected, const QRegion &
 // What a window of the given size and colour shows of an Image of url at its top left, in the
 // window's device pixels. The Image is sized from the recorded size, except at a fractional ratio
 // on the software scene graph, which draws a point as exactly the ratio in device pixels: there
-// it is sized to the device pixels over the ratio.
+// it is sized to the device pixels over the ratio, and so where OpenGL's buffer is short of the
+// window's device pixels, which a capture leaves out.
 QImage shownByImage(const QUrl &url, const QSize &size, const QColor &color)
 {
     auto view = shownWindow("import QtQuick\nimport zorv_native_utils\nItem { Component.onCompleted: ImageBuffer.init() }",
@@ -281,12 +336,17 @@ QImage shownByImage(const QUrl &url, const QSize &size, const QColor &color)
         return {};
     const qreal dpr = view->devicePixelRatio();
     const bool software = view->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
-    const QByteArray sizing = software && dpr != std::floor(dpr)
+    const QSize device = (QSizeF(view->size()) * dpr).toSize();
+    const QSize kept = keptPixels(view.get());
+    const bool cropped = !software && kept.height() < device.height();
+    // The rows that the buffer holds of the showing window start as many rows down.
+    const QByteArray top = QByteArray::number(cropped ? (device.height() - kept.height()) / dpr : 0.0);
+    const QByteArray sizing = (software && dpr != std::floor(dpr)) || cropped
         ? "width: sourceSize.width / Screen.devicePixelRatio; height: sourceSize.height / Screen.devicePixelRatio"
         : "width: ImageBuffer.size(source).width; height: ImageBuffer.size(source).height";
     QQmlComponent component(view->engine());
     component.setData("import QtQuick\nimport QtQuick.Window\nimport zorv_native_utils\nImage { cache: false; source: \""
-                          + url.toEncoded() + "\"; " + sizing + " }", QUrl());
+                          + url.toEncoded() + "\"; y: " + top + "; " + sizing + " }", QUrl());
     auto *image = qobject_cast<QQuickItem *>(component.create());
     if (!image)
         return {};
@@ -296,8 +356,8 @@ QImage shownByImage(const QUrl &url, const QSize &size, const QColor &color)
         return {};
     // A Wayland compositor may make the window larger or smaller than asked for: only the pixels
     // that it shows of the size asked for.
-    const QImage grab = view->grabWindow();
-    const QImage shown = grab.copy(QRect(QPoint(), size * view->devicePixelRatio()) & QRect(QPoint(), keptPixels(view.get())));
+    const QImage pixels = windowPixels(view.get());
+    const QImage shown = pixels.copy(QRect(QPoint(), size * view->devicePixelRatio()) & pixels.rect());
     // The scene graph frees a texture in the frame after its picture is gone, so that frame is
     // made here: no frame of any window might come before the exit.
     image->setProperty("source", QUrl());
@@ -471,7 +531,7 @@ void tst_WindowUtils::captureShownByImage()
     const QImage fullGrab = view->grabWindow();
     const QImage grab = windowPixels(view.get());
     const QRegion undrawnPixels = undrawn(view->size());
-    verifyAllDrawn(undrawnPixels);
+    verifyAllDrawn(undrawnPixels, view.get());
     QCOMPARE(capture.toImage().format(), grab.format());
     QCOMPARE(difference(capture.toImage(), grab, undrawnPixels), QString());
     QCOMPARE(capture.toImage().bytesPerLine(), fullGrab.bytesPerLine());
@@ -536,7 +596,7 @@ void tst_WindowUtils::captureAfterResizeInSameTurn()
     QCOMPARE(capture.size(), keptPixels(view.get()));
 
     const QRegion undrawnPixels = undrawn(size);
-    verifyAllDrawn(undrawnPixels);
+    verifyAllDrawn(undrawnPixels, view.get());
     const QList<QColor> colors = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::white};
     for (int y = 0; y < capture.height(); ++y) {
         for (int x = 0; x < capture.width(); ++x) {
@@ -659,7 +719,9 @@ void tst_WindowUtils::captureInWindowState()
         view->resize(160, 101);
         waitForFrame([&] { view->show(); });
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
-        mustRender = true;
+        // Qt's Wayland client renders a decorated OpenGL window into a framebuffer object that it
+        // keeps at the size from before the hide: no frame of it is the window as it is.
+        mustRender = !framebufferIsStale(view.get());
         break;
     case WindowState::NeverShown:
         break;
@@ -720,14 +782,12 @@ void tst_WindowUtils::captureInWindowState()
                 stray = u"#%1 at (%2, %3)"_s.arg(capture.pixel(x, y), 8, 16, QChar(u'0')).arg(x).arg(y);
         }
     }
-    // Not mended (docs/qt-faults.md): on Wayland, a window that closed and shows again, or that
-    // closes at a scale factor, and on OpenGL one hidden, resized and shown again, is grabbed with
-    // pixels that none of its frames of its layout drew.
-    if (!stray.isEmpty() && QGuiApplication::platformName() == QLatin1String("wayland")) {
+    // Not mended (docs/qt-faults.md): on Wayland at a scale factor, the software scene graph's
+    // frames of a shown window keep a bottom row that Qt did not draw.
+    if (!stray.isEmpty() && QGuiApplication::platformName() == QLatin1String("wayland") && software) {
         QEXPECT_FAIL("closed and shown again", "Wayland: pixels that no frame of the window drew", Abort);
         QEXPECT_FAIL("closing", "Wayland: pixels that no frame of the window drew", Abort);
-        QEXPECT_FAIL("hidden, resized and shown again", "Wayland: pixels of an earlier frame", Abort);
-        QEXPECT_FAIL("full screen", "Wayland: pixels that no frame of the window drew", Abort);
+        QEXPECT_FAIL("hidden, resized and shown again", "Wayland: pixels that no frame of the window drew", Abort);
     }
     QVERIFY2(stray.isEmpty(), qPrintable(stray));
     // The layout as it is now, not as an earlier frame had it: each quadrant where the content's
