@@ -194,8 +194,9 @@ QSize framebufferTexture(QQuickWindow *window)
 {
     if (window->rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL)
         return {};
-    QSize size;
-    const auto connection = QObject::connect(window, &QQuickWindow::afterRendering, window, [&size] {
+    // Outlives an emission that the disconnection races with.
+    auto size = std::make_shared<QSize>();
+    const auto connection = QObject::connect(window, &QQuickWindow::afterRendering, window, [size] {
         QOpenGLExtraFunctions *gl = QOpenGLContext::currentContext()->extraFunctions();
         GLint framebuffer = 0;
         GLint type = GL_NONE;
@@ -215,11 +216,11 @@ QSize framebufferTexture(QQuickWindow *window)
         gl->glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
         gl->glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
         gl->glBindTexture(GL_TEXTURE_2D, GLuint(bound));
-        size = QSize(width, height);
+        *size = QSize(width, height);
     }, Qt::DirectConnection);
     (void)window->grabWindow(); // waits for the frame
     QObject::disconnect(connection);
-    return size;
+    return *size;
 }
 
 // Whether Qt renders the window's frames into a framebuffer object of its own that covers another
@@ -687,6 +688,7 @@ void tst_WindowUtils::captureInWindowState()
         (void)frames.wait(2000); // a window the platform did not change renders no frame
     };
     bool mustRender = false;
+    bool mustFail = false;
     QUrl url;
     switch (state) {
     case WindowState::ClosedBesideAnother:
@@ -721,7 +723,8 @@ void tst_WindowUtils::captureInWindowState()
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
         // Qt's Wayland client renders a decorated OpenGL window into a framebuffer object that it
         // keeps at the size from before the hide: no frame of it is the window as it is.
-        mustRender = !framebufferIsStale(view.get());
+        mustFail = framebufferIsStale(view.get());
+        mustRender = !mustFail;
         break;
     case WindowState::NeverShown:
         break;
@@ -760,6 +763,7 @@ void tst_WindowUtils::captureInWindowState()
         QCOMPARE(recorded, QSize(0, 0));
         return;
     }
+    QVERIFY2(!mustFail, "a render of a framebuffer of another size than the window's");
     QCOMPARE(recorded, view->size());
     // The window's device pixels, or where the platform's buffer is smaller, its pixels; where Qt
     // draws the window over the whole buffer, that buffer, which may be rounded up.
