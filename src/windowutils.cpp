@@ -18,7 +18,16 @@
 #include <xcb/xcb.h>
 #endif
 
+#if QT_CONFIG(opengl)
+#include <QtGui/qopenglcontext.h>
+#include <QtGui/qopenglextrafunctions.h>
+#endif
+#ifdef ZORV_HAVE_EGL
+#include <EGL/egl.h>
+#endif
+
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -51,10 +60,9 @@ QSize coveredSize(QSize pixels, qreal ratio)
 // into a corner of it, whose other pixels are not the window's. A current frame has the window's
 // device pixels, or, where the platform scales the window as well and rounds its buffer to whole
 // pixels of its own, pixels that cover the window's size at its ratio.
-bool isCurrent(const QImage &frame, QQuickWindow *window)
+bool isCurrent(QSize frame, QQuickWindow *window)
 {
-    return frame.size() == deviceSize(window)
-        || coveredSize(frame.size(), window->devicePixelRatio()) == window->size();
+    return frame == deviceSize(window) || coveredSize(frame, window->devicePixelRatio()) == window->size();
 }
 
 // Whether Qt's offscreen render of a window never shown is the window as it is: at a ratio other
@@ -134,35 +142,134 @@ QSize serverSize(QQuickWindow *window)
     return {};
 }
 
+#if QT_CONFIG(opengl)
+// The size of the colour buffer of the framebuffer bound in the current OpenGL context, which Qt
+// renders a frame into: the window surface's, through EGL, for the default framebuffer, or the
+// attachment's (Qt's Wayland client renders a decorated window into a framebuffer object of its
+// own). An invalid size where neither says it (GLX; OpenGL ES before 3.1 has no texture query).
+QSize renderTargetSize()
+{
+    QOpenGLContext *context = QOpenGLContext::currentContext();
+    if (!context)
+        return {};
+    QOpenGLExtraFunctions *gl = context->extraFunctions();
+    GLint framebuffer = 0;
+    gl->glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    GLint width = 0;
+    GLint height = 0;
+    if (framebuffer == 0) {
+#ifdef ZORV_HAVE_EGL
+        const EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
+        if (surface != EGL_NO_SURFACE && eglQuerySurface(eglGetCurrentDisplay(), surface, EGL_WIDTH, &width)
+            && eglQuerySurface(eglGetCurrentDisplay(), surface, EGL_HEIGHT, &height))
+            return QSize(width, height);
+#endif
+        return {};
+    }
+    GLint type = GL_NONE;
+    GLint name = 0;
+    gl->glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+    gl->glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+    if (type == GL_RENDERBUFFER) {
+        GLint bound = 0;
+        gl->glGetIntegerv(GL_RENDERBUFFER_BINDING, &bound);
+        gl->glBindRenderbuffer(GL_RENDERBUFFER, GLuint(name));
+        gl->glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &width);
+        gl->glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &height);
+        gl->glBindRenderbuffer(GL_RENDERBUFFER, GLuint(bound));
+    } else if (type == GL_TEXTURE && (!context->isOpenGLES() || context->format().version() >= qMakePair(3, 1))) {
+        // Bound back as it was: Qt's scene graph keeps its own record of the bindings.
+        GLint bound = 0;
+        gl->glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        gl->glBindTexture(GL_TEXTURE_2D, GLuint(name));
+        gl->glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        gl->glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+        gl->glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+    }
+    return width > 0 && height > 0 ? QSize(width, height) : QSize();
+}
+#endif
+
+// A grab of the window, with the size of the buffer that Qt rendered the grab's frame into where
+// OpenGL tells it (an invalid size otherwise): Qt sizes the frame from the window's size times its
+// ratio, which can be past that buffer (on Wayland at a scale factor of Qt's, the buffer is whole
+// pixels of the compositor's), or the buffer can be of an older size than the window's. Read on
+// the render thread as Qt renders the frame, a few queries of state; the connection's copy of the
+// result outlives an emission that the disconnection races with. Not asked where Qt sizes its
+// frames as the platform's buffer.
+QImage grabFrame(QQuickWindow *window, QSize *target)
+{
+#if QT_CONFIG(opengl)
+    if (window->rendererInterface()->graphicsApi() == QSGRendererInterface::OpenGL && !rhiFramesAreBuffers()) {
+        auto rendered = std::make_shared<std::atomic<quint64>>(0);
+        const QMetaObject::Connection connection = QObject::connect(
+            window, &QQuickWindow::afterRendering, window,
+            [rendered] {
+                const QSize size = renderTargetSize();
+                rendered->store(size.isValid() ? quint64(size.width()) << 32 | quint32(size.height()) : 0);
+            },
+            Qt::DirectConnection);
+        QImage frame = window->grabWindow();
+        QObject::disconnect(connection);
+        if (const quint64 size = rendered->load())
+            *target = QSize(int(size >> 32), int(size & 0xffffffffU));
+        return frame;
+    }
+#endif
+    Q_UNUSED(target);
+    return window->grabWindow();
+}
+
+// The device pixels of the window's software frames that Qt's Wayland client draws at a scale
+// factor of Qt's own (the window's ratio over the platform's, which the software grab carries):
+// it sizes the backing store from the window's size, but draws no further than its platform
+// window's, which it keeps apart from the window's by up to a pixel of the window's; past it
+// lie the decoration's border or bytes never drawn. Elsewhere the whole pixels.
+QSize softwareDrawnSize(const QImage &frame, QQuickWindow *window)
+{
+    const qreal ratio = window->devicePixelRatio();
+    if (frame.devicePixelRatio() == ratio || QGuiApplication::platformName() != QLatin1String("wayland"))
+        return wholePixels(window);
+    const QSizeF within = QSizeF(window->size() - QSize(1, 1)) * ratio;
+    return QSize(int(within.width()), int(within.height()));
+}
+
 // The part of the frame that Qt drew for the window, or none where no part of it can be shown to
-// be a render of the window as it is. The software scene graph blends a device
-// pixel that the window covers in part into what its buffer held before, so only the pixels that
-// the window covers whole. Where Qt sizes its RHI frames as the platform's buffer, it draws the
-// window over all of the frame. Otherwise its frames are sized from the window's size times its
-// ratio: a buffer that the platform rounded up past them is cut to its top left, and one that
-// falls short of them (on X11, where Qt scales a window that another client sized in the
-// server's pixels) leaves a row or column unwritten, the frame's top row on OpenGL, which reads
-// bottom up.
-QRect drawnPart(const QImage &frame, QQuickWindow *window)
+// be a render of the window as it is. The software scene graph blends a device pixel that the
+// window covers in part into what its buffer held before, so only the pixels that the window
+// covers whole, and on Wayland at a scale factor of Qt's fewer. Where Qt sizes its RHI frames as
+// the platform's buffer, it draws the window over all of the frame. Otherwise its frames are
+// sized from the window's size times its ratio: a buffer that the platform rounded up past them
+// is cut to its top left, and one that falls short of them leaves a row or column unwritten, the
+// frame's top row on OpenGL, which reads bottom up. The buffer's size is OpenGL's where it tells
+// it (target: on Wayland at a scale factor of Qt's, the compositor's buffer is whole pixels of its
+// own), else the X server's, where Qt scales a window that another client sized in the server's
+// pixels.
+QRect drawnPart(const QImage &frame, QQuickWindow *window, QSize target)
 {
     if (!QSGRendererInterface::isApiRhiBased(window->rendererInterface()->graphicsApi()))
-        return QRect(QPoint(0, 0), frame.size().boundedTo(wholePixels(window)));
+        return QRect(QPoint(0, 0), frame.size().boundedTo(softwareDrawnSize(frame, window)));
     if (rhiFramesAreBuffers())
         return frame.rect();
     const QSize device = deviceSize(window);
     const QSize drawn = frame.size().boundedTo(device);
-    const QSize server = serverSize(window);
-    if (!server.isValid())
-        return QRect(QPoint(0, 0), drawn);
-    // Qt's size is the server's divided by the ratio and rounded, so its device size is within
-    // half the ratio and half a pixel of the server's. Further off, another client resized the
-    // window and Qt has not yet taken the size: its frame was made for a buffer that is gone.
-    const auto slack = std::lround(window->devicePixelRatio() / 2);
-    if (std::abs(server.width() - device.width()) > slack || std::abs(server.height() - device.height()) > slack)
-        return {};
-    if (server.height() < drawn.height())
-        return QRect(QPoint(0, frame.height() - server.height()), drawn.boundedTo(server));
-    return QRect(QPoint(0, 0), drawn.boundedTo(server));
+    QSize buffer = target;
+    if (!buffer.isValid()) {
+        buffer = serverSize(window);
+        if (!buffer.isValid())
+            return QRect(QPoint(0, 0), drawn);
+        // Qt's size is the server's divided by the ratio and rounded, so its device size is within
+        // half the ratio and half a pixel of the server's. Further off, another client resized the
+        // window and Qt has not yet taken the size: its frame was made for a buffer that is gone.
+        const auto slack = std::lround(window->devicePixelRatio() / 2);
+        if (std::abs(buffer.width() - device.width()) > slack || std::abs(buffer.height() - device.height()) > slack)
+            return {};
+    }
+    if (buffer.height() < drawn.height())
+        return QRect(QPoint(0, frame.height() - buffer.height()), drawn.boundedTo(buffer));
+    return QRect(QPoint(0, 0), drawn.boundedTo(buffer));
 }
 
 // The window's contents in device pixels, marked with the window's device pixel ratio so it paints
@@ -175,12 +282,15 @@ QPixmap grab(QQuickWindow *window)
 {
     if (deviceSize(window).isEmpty() || !canGrab(window))
         return {};
-    QImage frame = window->grabWindow();
-    if (frame.isNull() || !isCurrent(frame, window))
+    QSize target;
+    QImage frame = grabFrame(window, &target);
+    // A buffer of another size than the window's is of an older one (Qt's Wayland client keeps a
+    // decorated window's through a hide, a resize and a show): the frame is no render of it.
+    if (frame.isNull() || !isCurrent(frame.size(), window) || (target.isValid() && !isCurrent(target, window)))
         return {};
     // Only what Qt drew, sharing the frame's pixels: a buffer that the platform rounded up, or
     // one that fell short of the frame.
-    const QRect drawn = drawnPart(frame, window);
+    const QRect drawn = drawnPart(frame, window, target);
     if (drawn.isEmpty())
         return {};
     if (drawn != frame.rect())

@@ -101,8 +101,9 @@ if(ZORV_LANE_wayland)
             ENVIRONMENT ${scene_graph_env_${scene_graph}} QT_SCALE_FACTOR=2 COMMAND $<TARGET_FILE:tst_windowutils>)
     endforeach()
     # On an output of scale 2 at scale factors 1.25, 1.5 and 1.75 on the software scene graph, and
-    # at 1.5 on OpenGL. At the other factors Qt's Wayland client leaves rows of OpenGL frames
-    # undrawn in most cases (docs/qt-faults.md): left out.
+    # at 1.5 on OpenGL. At the other factors OpenGL captures fall up to two device pixels short of
+    # the window's size, which the tests' pixel-exact comparisons do not allow (docs/qt-faults.md):
+    # left out.
     foreach(factor 1.25 1.5 1.75)
         string(REPLACE "." "_" name ${factor})
         if(factor STREQUAL "1.5")

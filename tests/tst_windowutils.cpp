@@ -9,6 +9,8 @@
 #include <QtCore/qversionnumber.h>
 #include <QtCore/qregularexpression.h>
 #include <QtGui/qguiapplication.h>
+#include <QtGui/qopenglcontext.h>
+#include <QtGui/qopenglextrafunctions.h>
 #include <QtGui/qregion.h>
 #include <QtQuick/qquickitem.h>
 #include <QtQuick/qquickview.h>
@@ -185,25 +187,96 @@ bool framesAreBuffers(QQuickWindow *window)
         && QLibraryInfo::version() >= QVersionNumber(6, 8, 2);
 }
 
+// The size of the texture that Qt renders an OpenGL window's frames into where it renders them
+// into a framebuffer object of its own (Qt's Wayland client, for a window it decorates); an
+// invalid size where it renders into the window surface, and on the software scene graph.
+QSize framebufferTexture(QQuickWindow *window)
+{
+    if (window->rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL)
+        return {};
+    // Outlives an emission that the disconnection races with.
+    auto size = std::make_shared<QSize>();
+    const auto connection = QObject::connect(window, &QQuickWindow::afterRendering, window, [size] {
+        QOpenGLExtraFunctions *gl = QOpenGLContext::currentContext()->extraFunctions();
+        GLint framebuffer = 0;
+        GLint type = GL_NONE;
+        GLint name = 0;
+        gl->glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+        if (framebuffer == 0)
+            return;
+        gl->glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+        gl->glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+        if (type != GL_TEXTURE)
+            return;
+        GLint bound = 0;
+        GLint width = 0;
+        GLint height = 0;
+        gl->glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        gl->glBindTexture(GL_TEXTURE_2D, GLuint(name));
+        gl->glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        gl->glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+        gl->glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+        *size = QSize(width, height);
+    }, Qt::DirectConnection);
+    (void)window->grabWindow(); // waits for the frame
+    QObject::disconnect(connection);
+    return *size;
+}
+
+// Whether Qt renders the window's frames into a framebuffer object of its own that covers another
+// size of the window than it has.
+bool framebufferIsStale(QQuickWindow *window)
+{
+    const QSize texture = framebufferTexture(window);
+    return texture.isValid() && (QSizeF(texture) / window->devicePixelRatio()).toSize() != window->size();
+}
+
+// Whether Qt scales the windows by a factor of its own, as the lanes set it.
+bool qtScales()
+{
+    return qEnvironmentVariableIsSet("QT_SCALE_FACTOR") && qEnvironmentVariable("QT_SCALE_FACTOR") != u"1"_s;
+}
+
+// Whether the window's software frames may hold, past its platform window, rows or columns that Qt
+// did not draw for it: Qt's Wayland client at a scale factor of Qt's keeps the two sizes up to a
+// pixel of the window's apart.
+bool softwareFramesFallShort(QQuickWindow *window)
+{
+    return window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software
+        && QGuiApplication::platformName() == QLatin1String("wayland") && qtScales();
+}
+
 // The device pixels of the window that a capture keeps: on the software scene graph those that
-// the window covers whole; the platform's whole buffer where Qt draws the window over it.
+// the window covers whole, and on Wayland at a scale factor of Qt's those of its size but a pixel;
+// the platform's whole buffer where Qt draws the window over it; on OpenGL no more than the
+// buffer that Qt renders into holds.
 QSize keptPixels(QQuickWindow *window)
 {
     const QSizeF pixels = QSizeF(window->size()) * window->devicePixelRatio();
+    if (softwareFramesFallShort(window)) {
+        const QSizeF within = QSizeF(window->size() - QSize(1, 1)) * window->devicePixelRatio();
+        return QSize(int(within.width()), int(within.height()));
+    }
     if (window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software)
         return QSize(int(pixels.width()), int(pixels.height()));
     if (framesAreBuffers(window))
         return window->grabWindow().size();
-    return pixels.toSize();
+    const QSize texture = framebufferTexture(window);
+    return texture.isValid() ? pixels.toSize().boundedTo(texture) : pixels.toSize();
 }
 
 // The window's device pixels of a fresh grab, as far as the grab holds them: where the platform
-// scales the window as well, it may round the buffer up past them, or down. On the software
-// scene graph only those that the window covers whole, as a capture keeps them.
+// scales the window as well, it may round the buffer up past them, or down, which on OpenGL,
+// read bottom up, leaves the grab's top rows out. On the software scene graph only those that
+// the window covers whole, as a capture keeps them.
 QImage windowPixels(QQuickWindow *window)
 {
     const QImage grab = window->grabWindow();
-    return grab.copy(QRect(QPoint(), keptPixels(window)) & grab.rect());
+    const QSize kept = keptPixels(window);
+    const QSize device = (QSizeF(window->size()) * window->devicePixelRatio()).toSize();
+    const bool openGL = window->rendererInterface()->graphicsApi() == QSGRendererInterface::OpenGL;
+    const int top = openGL && !framesAreBuffers(window) && kept.height() < device.height() ? grab.height() - kept.height() : 0;
+    return grab.copy(QRect(QPoint(0, top), kept) & grab.rect());
 }
 
 // The pixels that Qt leaves undrawn in a window's frames of the given size: none but where
@@ -228,13 +301,9 @@ QRegion undrawn(const QSize &size)
     return region;
 }
 
-// Checks that Qt drew every pixel of the window's frames. Qt's Wayland client at a scale factor
-// does not, and no public Qt API gives its buffer's size, so the capture cannot leave those out
-// (docs/qt-faults.md): an expected failure there, which the comparisons then pass over.
+// Checks that Qt drew every pixel of the window's frames that a capture keeps.
 void verifyAllDrawn(const QRegion &undrawn)
 {
-    if (!undrawn.isEmpty() && QGuiApplication::platformName() == QLatin1String("wayland"))
-        QEXPECT_FAIL("", "Qt's Wayland client at a scale factor leaves pixels of its frames undrawn", Continue);
     QVERIFY2(undrawn.isEmpty(), qPrintable(u"%1 rectangles undrawn within (%2, %3) to (%4, %5)"_s.arg(undrawn.rectCount())
                                                .arg(undrawn.boundingRect().left()).arg(undrawn.boundingRect().top())
                                                .arg(undrawn.boundingRect().right()).arg(undrawn.boundingRect().bottom())));
@@ -272,7 +341,8 @@ QString difference(const QImage &actual, const QImage &expected, const QRegion &
 // What a window of the given size and colour shows of an Image of url at its top left, in the
 // window's device pixels. The Image is sized from the recorded size, except at a fractional ratio
 // on the software scene graph, which draws a point as exactly the ratio in device pixels: there
-// it is sized to the device pixels over the ratio.
+// it is sized to the device pixels over the ratio, and so where OpenGL's buffer is short of the
+// window's device pixels, which a capture leaves out.
 QImage shownByImage(const QUrl &url, const QSize &size, const QColor &color)
 {
     auto view = shownWindow("import QtQuick\nimport zorv_native_utils\nItem { Component.onCompleted: ImageBuffer.init() }",
@@ -281,12 +351,17 @@ QImage shownByImage(const QUrl &url, const QSize &size, const QColor &color)
         return {};
     const qreal dpr = view->devicePixelRatio();
     const bool software = view->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
-    const QByteArray sizing = software && dpr != std::floor(dpr)
+    const QSize device = (QSizeF(view->size()) * dpr).toSize();
+    const QSize kept = keptPixels(view.get());
+    const bool cropped = kept.width() < device.width() || kept.height() < device.height();
+    // The rows that the buffer holds of the showing window start as many rows down.
+    const QByteArray top = QByteArray::number(cropped && !software ? (device.height() - kept.height()) / dpr : 0.0);
+    const QByteArray sizing = cropped
         ? "width: sourceSize.width / Screen.devicePixelRatio; height: sourceSize.height / Screen.devicePixelRatio"
         : "width: ImageBuffer.size(source).width; height: ImageBuffer.size(source).height";
     QQmlComponent component(view->engine());
     component.setData("import QtQuick\nimport QtQuick.Window\nimport zorv_native_utils\nImage { cache: false; source: \""
-                          + url.toEncoded() + "\"; " + sizing + " }", QUrl());
+                          + url.toEncoded() + "\"; y: " + top + "; " + sizing + " }", QUrl());
     auto *image = qobject_cast<QQuickItem *>(component.create());
     if (!image)
         return {};
@@ -296,8 +371,8 @@ QImage shownByImage(const QUrl &url, const QSize &size, const QColor &color)
         return {};
     // A Wayland compositor may make the window larger or smaller than asked for: only the pixels
     // that it shows of the size asked for.
-    const QImage grab = view->grabWindow();
-    const QImage shown = grab.copy(QRect(QPoint(), size * view->devicePixelRatio()) & QRect(QPoint(), keptPixels(view.get())));
+    const QImage pixels = windowPixels(view.get());
+    const QImage shown = pixels.copy(QRect(QPoint(), size * view->devicePixelRatio()) & pixels.rect());
     // The scene graph frees a texture in the frame after its picture is gone, so that frame is
     // made here: no frame of any window might come before the exit.
     image->setProperty("source", QUrl());
@@ -640,6 +715,7 @@ void tst_WindowUtils::captureInWindowState()
         (void)frames.wait(2000); // a window the platform did not change renders no frame
     };
     bool mustRender = false;
+    bool mustFail = false;
     QUrl url;
     switch (state) {
     case WindowState::ClosedBesideAnother:
@@ -672,7 +748,10 @@ void tst_WindowUtils::captureInWindowState()
         view->resize(160, 101);
         waitForFrame([&] { view->show(); });
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
-        mustRender = true;
+        // Qt's Wayland client renders a decorated OpenGL window into a framebuffer object that it
+        // keeps at the size from before the hide: no frame of it is the window as it is.
+        mustFail = framebufferIsStale(view.get());
+        mustRender = !mustFail;
         break;
     case WindowState::NeverShown:
         break;
@@ -708,13 +787,16 @@ void tst_WindowUtils::captureInWindowState()
         QCOMPARE(recorded, QSize(0, 0));
         return;
     }
+    QVERIFY2(!mustFail, "a render of a framebuffer of another size than the window's");
     QCOMPARE(recorded, view->size());
     // The window's device pixels, or where the platform's buffer is smaller, its pixels; where Qt
-    // draws the window over the whole buffer, that buffer, which may be rounded up.
+    // draws the window over the whole buffer, that buffer, which may be rounded up; where Qt's
+    // Wayland client may draw its software frames short of them, up to a pixel of the window fewer.
     const QSize device = (QSizeF(view->size()) * view->devicePixelRatio()).toSize();
     const int over = framesAreBuffers(view.get()) ? 1 : 0;
+    const int under = softwareFramesFallShort(view.get()) ? int(std::ceil(view->devicePixelRatio())) + 1 : 1;
     QVERIFY2(capture.width() <= device.width() + over && capture.height() <= device.height() + over
-                 && capture.width() >= device.width() - 1 && capture.height() >= device.height() - 1,
+                 && capture.width() >= device.width() - under && capture.height() >= device.height() - under,
              qPrintable(u"%1 x %2 pixels for a window of %3 x %4 device pixels"_s.arg(capture.width())
                             .arg(capture.height()).arg(device.width()).arg(device.height())));
     // The software scene graph paints a device pixel that the window covers in part over what its
@@ -729,15 +811,6 @@ void tst_WindowUtils::captureInWindowState()
             if (!colors.contains(capture.pixelColor(x, y)))
                 stray = u"#%1 at (%2, %3)"_s.arg(capture.pixel(x, y), 8, 16, QChar(u'0')).arg(x).arg(y);
         }
-    }
-    // Not mended (docs/qt-faults.md): on Wayland, a window that closed and shows again, or that
-    // closes at a scale factor, and on OpenGL one hidden, resized and shown again, is grabbed with
-    // pixels that none of its frames of its layout drew.
-    if (!stray.isEmpty() && QGuiApplication::platformName() == QLatin1String("wayland")) {
-        QEXPECT_FAIL("closed and shown again", "Wayland: pixels that no frame of the window drew", Abort);
-        QEXPECT_FAIL("closing", "Wayland: pixels that no frame of the window drew", Abort);
-        QEXPECT_FAIL("hidden, resized and shown again", "Wayland: pixels of an earlier frame", Abort);
-        QEXPECT_FAIL("full screen", "Wayland: pixels that no frame of the window drew", Abort);
     }
     QVERIFY2(stray.isEmpty(), qPrintable(stray));
     // The layout as it is now, not as an earlier frame had it: each quadrant where the content's
