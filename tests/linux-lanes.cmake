@@ -83,9 +83,8 @@ if(ZORV_LANE_display)
 endif()
 
 # The wayland lane: a headless Weston of its own, on the software and the OpenGL scene graph,
-# at device pixel ratio 1 and 2; and on the software scene graph at 2.5, 3 and 3.5, as an output
-# of scale 2 at scale factors of 1.25, 1.5 and 1.75 gives, where its buffer is whole pixels of the
-# output, past or short of the window's device pixels. Capture and mask as the client sees them:
+# at device pixel ratio 1 and 2, and at 2.5, 3 and 3.5, as an output of scale 2 at scale factors
+# of 1.25, 1.5 and 1.75 gives. Capture and mask as the client sees them:
 # Weston shows no mask.
 find_program(weston weston)
 # Qt 6.10 renamed the plugin from libqwayland-generic.so.
@@ -100,10 +99,8 @@ if(ZORV_LANE_wayland)
         zorv_add_server_test(wayland_windowutils_${scene_graph}_scaled LABEL wayland SERVER ${weston_server}
             ENVIRONMENT ${scene_graph_env_${scene_graph}} QT_SCALE_FACTOR=2 COMMAND $<TARGET_FILE:tst_windowutils>)
     endforeach()
-    # On an output of scale 2 at scale factors 1.25, 1.5 and 1.75 on the software scene graph, and
-    # at 1.5 on OpenGL. At the other factors OpenGL captures fall up to two device pixels short of
-    # the window's size, which the tests' pixel-exact comparisons do not allow (docs/qt-faults.md):
-    # left out.
+    # On an output of scale 2 at scale factors 1.25, 1.5 and 1.75, where the buffer is whole pixels
+    # of the output, past or short of the window's device pixels.
     foreach(factor 1.25 1.5 1.75)
         string(REPLACE "." "_" name ${factor})
         if(factor STREQUAL "1.5")
@@ -111,11 +108,19 @@ if(ZORV_LANE_wayland)
         else()
             set(name "_${name}")
         endif()
-        zorv_add_server_test(wayland_windowutils_software_scaled_output${name} LABEL wayland SERVER ${weston_server}
-            --scale 2 ENVIRONMENT ${scene_graph_env_software} QT_SCALE_FACTOR=${factor} COMMAND $<TARGET_FILE:tst_windowutils>)
+        zorv_add_server_test(wayland_windowutils_software_scaled_output${name} LABEL wayland
+            SERVER ${weston_server} --scale 2 ENVIRONMENT ${scene_graph_env_software} QT_SCALE_FACTOR=${factor}
+            COMMAND $<TARGET_FILE:tst_windowutils>)
+        # On OpenGL at 1.25 and 1.75 Qt shows an Image of a capture, a pixel or two short of the
+        # window's device pixels, resampled: only the tests of what a capture holds.
+        set(functions)
+        if(name)
+            set(functions captureKeepsWholeWindow captureAfterResizeInSameTurn captureInWindowState)
+        endif()
+        zorv_add_server_test(wayland_windowutils_opengl_scaled_output${name} LABEL wayland
+            SERVER ${weston_server} --scale 2 ENVIRONMENT ${scene_graph_env_opengl} QT_SCALE_FACTOR=${factor}
+            COMMAND $<TARGET_FILE:tst_windowutils> ${functions})
     endforeach()
-    zorv_add_server_test(wayland_windowutils_opengl_scaled_output LABEL wayland SERVER ${weston_server}
-        --scale 2 ENVIRONMENT ${scene_graph_env_opengl} QT_SCALE_FACTOR=1.5 COMMAND $<TARGET_FILE:tst_windowutils>)
 endif()
 
 # The memcheck lane: valgrind's memcheck over the test of applications on threads that end, whose

@@ -246,6 +246,14 @@ bool softwareFramesFallShort(QQuickWindow *window)
         && QGuiApplication::platformName() == QLatin1String("wayland") && qtScales();
 }
 
+// Whether a capture of the window may fall up to a pixel of the window short of its size: Qt's
+// Wayland client at a scale factor of Qt's sizes its buffers in whole pixels of the compositor's,
+// which OpenGL captures keep, and draws its software frames no further than its platform window.
+bool capturesMayFallShort()
+{
+    return QGuiApplication::platformName() == QLatin1String("wayland") && qtScales();
+}
+
 // The device pixels of the window that a capture keeps: on the software scene graph those that
 // the window covers whole, and on Wayland at a scale factor of Qt's those of its size but a pixel;
 // the platform's whole buffer where Qt draws the window over it; on OpenGL no more than the
@@ -502,9 +510,10 @@ void tst_WindowUtils::captureKeepsWholeWindow()
     QCOMPARE(reported, size);
     QCOMPARE(capture.devicePixelRatio(), dpr);
     QCOMPARE(capture.size(), keptPixels(view.get()));
-    // The window's size, but for the fraction of a device pixel that a fractional ratio leaves.
+    // The window's size, but for the fraction of a device pixel that a fractional ratio leaves,
+    // and the pixel that Qt's Wayland client may not draw of software frames at a factor of Qt's.
     const QSizeF independent = capture.deviceIndependentSize();
-    const double fraction = 1 / dpr + 1e-9;
+    const double fraction = (capturesMayFallShort() ? 1 : 0) + 1 / dpr + 1e-9;
     QVERIFY2(std::abs(independent.width() - size.width()) < fraction && std::abs(independent.height() - size.height()) < fraction,
              qPrintable(u"%1 x %2"_s.arg(independent.width()).arg(independent.height())));
 
@@ -791,10 +800,10 @@ void tst_WindowUtils::captureInWindowState()
     QCOMPARE(recorded, view->size());
     // The window's device pixels, or where the platform's buffer is smaller, its pixels; where Qt
     // draws the window over the whole buffer, that buffer, which may be rounded up; where Qt's
-    // Wayland client may draw its software frames short of them, up to a pixel of the window fewer.
+    // Wayland client may fall short of them, up to a pixel of the window fewer.
     const QSize device = (QSizeF(view->size()) * view->devicePixelRatio()).toSize();
     const int over = framesAreBuffers(view.get()) ? 1 : 0;
-    const int under = softwareFramesFallShort(view.get()) ? int(std::ceil(view->devicePixelRatio())) + 1 : 1;
+    const int under = capturesMayFallShort() ? int(std::ceil(view->devicePixelRatio())) + 1 : 1;
     QVERIFY2(capture.width() <= device.width() + over && capture.height() <= device.height() + over
                  && capture.width() >= device.width() - under && capture.height() >= device.height() - under,
              qPrintable(u"%1 x %2 pixels for a window of %3 x %4 device pixels"_s.arg(capture.width())
