@@ -222,11 +222,12 @@ QImage grabFrame(QQuickWindow *window, QSize *target)
     return window->grabWindow();
 }
 
-// The device pixels of the window's software frames that Qt's Wayland client draws at a scale
-// factor of Qt's own (the window's ratio over the platform's, which the software grab carries):
-// it sizes the backing store from the window's size, but draws no further than its platform
-// window's, which it keeps apart from the window's by up to a pixel of the window's; past it
-// lie the decoration's border or bytes never drawn. Elsewhere the whole pixels.
+// The device pixels of the window's software frames that Qt draws on Wayland at a scale factor
+// of Qt's own (the window's ratio over the platform's, which the software grab carries): the
+// backing store is sized from the window's size, but Qt's client rounds its platform window in
+// its own pixels and Qt paints the window no further than that, up to a pixel of the window short
+// of its size; past it lie the decoration's border or bytes never drawn. Elsewhere the whole
+// pixels.
 QSize softwareDrawnSize(const QImage &frame, QQuickWindow *window)
 {
     const qreal ratio = window->devicePixelRatio();

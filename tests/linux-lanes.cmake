@@ -108,18 +108,11 @@ if(ZORV_LANE_wayland)
         else()
             set(name "_${name}")
         endif()
-        zorv_add_server_test(wayland_windowutils_software_scaled_output${name} LABEL wayland
-            SERVER ${weston_server} --scale 2 ENVIRONMENT ${scene_graph_env_software} QT_SCALE_FACTOR=${factor}
-            COMMAND $<TARGET_FILE:tst_windowutils>)
-        # On OpenGL at 1.25 and 1.75 Qt shows an Image of a capture, a pixel or two short of the
-        # window's device pixels, resampled: only the tests of what a capture holds.
-        set(functions)
-        if(name)
-            set(functions captureKeepsWholeWindow captureAfterResizeInSameTurn captureInWindowState)
-        endif()
-        zorv_add_server_test(wayland_windowutils_opengl_scaled_output${name} LABEL wayland
-            SERVER ${weston_server} --scale 2 ENVIRONMENT ${scene_graph_env_opengl} QT_SCALE_FACTOR=${factor}
-            COMMAND $<TARGET_FILE:tst_windowutils> ${functions})
+        foreach(scene_graph software opengl)
+            zorv_add_server_test(wayland_windowutils_${scene_graph}_scaled_output${name} LABEL wayland
+                SERVER ${weston_server} --scale 2 ENVIRONMENT ${scene_graph_env_${scene_graph}}
+                QT_SCALE_FACTOR=${factor} COMMAND $<TARGET_FILE:tst_windowutils>)
+        endforeach()
     endforeach()
 endif()
 

@@ -367,8 +367,10 @@ QImage shownByImage(const QUrl &url, const QSize &size, const QColor &color)
     const QByteArray sizing = cropped
         ? "width: sourceSize.width / Screen.devicePixelRatio; height: sourceSize.height / Screen.devicePixelRatio"
         : "width: ImageBuffer.size(source).width; height: ImageBuffer.size(source).height";
+    // Unfiltered: an Image of a capture short of the device pixels is a fraction of a point in
+    // size, and Qt's filter would blend neighbouring pixels of it where it places that fraction.
     QQmlComponent component(view->engine());
-    component.setData("import QtQuick\nimport QtQuick.Window\nimport zorv_native_utils\nImage { cache: false; source: \""
+    component.setData("import QtQuick\nimport QtQuick.Window\nimport zorv_native_utils\nImage { cache: false; smooth: false; source: \""
                           + url.toEncoded() + "\"; y: " + top + "; " + sizing + " }", QUrl());
     auto *image = qobject_cast<QQuickItem *>(component.create());
     if (!image)
