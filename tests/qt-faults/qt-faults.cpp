@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Reproducers of the Qt faults that the capture avoids, with Qt alone (docs/qt-faults.md). Each
 // says what Qt did; a fault that Qt has mended prints "not reproduced" and exits 0.
-//   qt-faults closed-window | unwritten-rows | stale-swapchain | frame-callback | scaled-output
+//   qt-faults closed-window | unwritten-rows | stale-swapchain | frame-callback | scaled-output |
+//             software-rows | stale-framebuffer
 #include <QtCore/qtimer.h>
 #include <QtGui/qguiapplication.h>
 #include <QtQuick/qquickwindow.h>
 #include <QtQuick/qsgrendererinterface.h>
+#include <QtTest/qsignalspy.h>
 #include <QtTest/qtest.h>
 
 #include <X11/Xlib.h>
@@ -108,6 +110,44 @@ int scaledOutput()
     return report(grab.size() != device, "the grab is not the window's device pixels");
 }
 
+// On Wayland with the software scene graph at a scale factor of Qt's (QT_SCALE_FACTOR=1.25 on
+// Weston --scale 2): Qt paints the window no further than its platform window, rounded in Qt's
+// client's own pixels, so the last rows of the device pixels that the window covers whole are not
+// the window's.
+int softwareRows()
+{
+    int undrawn = 0;
+    for (const QSize size : {QSize(120, 81), QSize(120, 101)}) {
+        auto window = shown(size);
+        QTest::qWait(100);
+        const QImage grab = window->grabWindow();
+        const QSizeF covered = QSizeF(window->size()) * window->devicePixelRatio();
+        const QImage whole = grab.copy(0, 0, int(covered.width()), int(covered.height()));
+        std::printf("window %d x %d at %g: grab %d x %d, %d of its whole pixels not the window's\n", window->width(),
+                    window->height(), window->devicePixelRatio(), grab.width(), grab.height(), otherPixels(whole));
+        undrawn += otherPixels(whole);
+    }
+    return report(undrawn > 0, "the grab holds pixels within the window that Qt did not draw for it");
+}
+
+// On Wayland with OpenGL: Qt's client renders a decorated window into a framebuffer object of its
+// own, which it keeps at its old size when the window is hidden, resized and shown again, so a
+// grab after its first frame holds pixels that no frame of the window drew.
+int staleFramebuffer()
+{
+    auto other = shown({50, 50});
+    auto window = shown({120, 81});
+    window->hide();
+    window->resize(160, 101);
+    QSignalSpy frames(window.get(), &QQuickWindow::frameSwapped);
+    window->show();
+    (void)frames.wait(2000);
+    (void)QTest::qWaitForWindowExposed(window.get());
+    const QImage grab = window->grabWindow();
+    std::printf("window %d x %d, grab %d x %d\n", window->width(), window->height(), grab.width(), grab.height());
+    return report(otherPixels(grab) > 0, "the grab holds pixels that no frame of the window drew");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -116,11 +156,13 @@ int main(int argc, char **argv)
     const char *fault = argc > 1 ? argv[1] : "";
     const struct { const char *name; int (*run)(); } faults[] = {
         {"closed-window", closedWindow}, {"unwritten-rows", unwrittenRows}, {"stale-swapchain", staleSwapchain},
-        {"frame-callback", frameCallback}, {"scaled-output", scaledOutput}};
+        {"frame-callback", frameCallback}, {"scaled-output", scaledOutput}, {"software-rows", softwareRows},
+        {"stale-framebuffer", staleFramebuffer}};
     for (const auto &entry : faults) {
         if (std::strcmp(fault, entry.name) == 0)
             return entry.run();
     }
-    std::fprintf(stderr, "usage: qt-faults closed-window|unwritten-rows|stale-swapchain|frame-callback|scaled-output\n");
+    std::fprintf(stderr, "usage: qt-faults closed-window|unwritten-rows|stale-swapchain|frame-callback|scaled-output|"
+                         "software-rows|stale-framebuffer\n");
     return 2;
 }
