@@ -14,11 +14,15 @@ endfunction()
 set(run_on_server ${CMAKE_CURRENT_SOURCE_DIR}/run-on-server)
 
 # zorv_add_server_test(name LABEL label SERVER command... ENVIRONMENT vars... COMMAND command...
-# [NO_IMPORT_PATH]): a test on a display server that the SERVER command starts for it alone, with
-# the platform and scene graph set in ENVIRONMENT instead of the offscreen defaults, and the build
-# tree's module folder on the import path unless NO_IMPORT_PATH.
+# [NO_IMPORT_PATH] [SECONDS n]): a test on a display server that the SERVER command starts for it
+# alone, with the platform and scene graph set in ENVIRONMENT instead of the offscreen defaults,
+# and the build tree's module folder on the import path unless NO_IMPORT_PATH; stopped after
+# SECONDS (100 unless given).
 function(zorv_add_server_test name)
-    cmake_parse_arguments(arg "NO_IMPORT_PATH" "LABEL" "SERVER;ENVIRONMENT;COMMAND" ${ARGN})
+    cmake_parse_arguments(arg "NO_IMPORT_PATH" "LABEL;SECONDS" "SERVER;ENVIRONMENT;COMMAND" ${ARGN})
+    if(NOT arg_SECONDS)
+        set(arg_SECONDS 100)
+    endif()
     # Mesa, D-Bus and libwayland hold allocations until exit (some in libraries unloaded by
     # then), which the leak checker reports; the address sanitizer still checks every access.
     if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=[^ ]*address")
@@ -31,7 +35,7 @@ function(zorv_add_server_test name)
     endif()
     # In order: no scene graph forced from outside, then the lane's own settings.
     list(TRANSFORM arg_ENVIRONMENT REPLACE "^([^=]+)=(.*)$" "\\1=set:\\2")
-    zorv_add_stopping_test(${name} 100 ${arg_SERVER} ${arg_COMMAND})
+    zorv_add_stopping_test(${name} ${arg_SECONDS} ${arg_SERVER} ${arg_COMMAND})
     set_tests_properties(${name} PROPERTIES LABELS ${arg_LABEL}
         ENVIRONMENT_MODIFICATION "QT_QUICK_BACKEND=unset:;${import_path};${arg_ENVIRONMENT}")
 endfunction()
@@ -125,6 +129,15 @@ if(ZORV_LANE_memcheck)
         $<TARGET_FILE:tst_singleton_thread_ended>)
     set_tests_properties(memcheck_singleton_thread_ended PROPERTIES LABELS "memcheck;uninstrumented"
         ENVIRONMENT "${test_environment}")
+    # The window states on Wayland with OpenGL at factor 2, where Qt's read-back of a frame can
+    # hold bytes that no frame wrote: a capture that kept them reads uninitialised values.
+    if(ZORV_LANE_wayland)
+        zorv_add_server_test(memcheck_wayland_windowutils_opengl_scaled LABEL memcheck SECONDS 300
+            SERVER ${run_on_server} weston ENVIRONMENT ${scene_graph_env_opengl} QT_SCALE_FACTOR=2
+            COMMAND ${valgrind} --error-exitcode=1 --quiet --suppressions=${CMAKE_CURRENT_SOURCE_DIR}/memcheck.supp
+            $<TARGET_FILE:tst_windowutils> captureInWindowState)
+        set_property(TEST memcheck_wayland_windowutils_opengl_scaled APPEND PROPERTY LABELS uninstrumented)
+    endif()
 endif()
 
 # zorv_add_binding_tests(lane host ENVIRONMENT vars... SINGLETONS command... WEBVIEW command...
