@@ -361,8 +361,11 @@ QImage shownByImage(const QUrl &url, const QSize &size, const QColor &color)
     const bool software = view->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
     const QSize device = (QSizeF(view->size()) * dpr).toSize();
     const QSize kept = keptPixels(view.get());
-    const bool cropped = kept.width() < device.width() || kept.height() < device.height();
-    // The rows that the buffer holds of the showing window start as many rows down.
+    // Where Qt draws the window over its whole buffer, an Image of the recorded size covers the
+    // buffer as the capture does; otherwise one of the capture's points, and where OpenGL's buffer
+    // is cut short of the frame (from its top), the rows that it holds of the showing window
+    // start as many rows down.
+    const bool cropped = !framesAreBuffers(view.get()) && (kept.width() < device.width() || kept.height() < device.height());
     const QByteArray top = QByteArray::number(cropped && !software ? (device.height() - kept.height()) / dpr : 0.0);
     const QByteArray sizing = cropped
         ? "width: sourceSize.width / Screen.devicePixelRatio; height: sourceSize.height / Screen.devicePixelRatio"
