@@ -41,11 +41,11 @@ QSize deviceSize(QQuickWindow *window)
     return (QSizeF(window->size()) * window->devicePixelRatio()).toSize();
 }
 
-// The device pixels that the window covers whole: one fewer each way than its device size where
-// that is not a whole number.
-QSize wholePixels(QQuickWindow *window)
+// The device pixels that a size of the window covers whole: one fewer each way than its device
+// size where that is not a whole number.
+QSize wholePixels(QSize size, qreal ratio)
 {
-    const QSizeF pixels = QSizeF(window->size()) * window->devicePixelRatio();
+    const QSizeF pixels = QSizeF(size) * ratio;
     return QSize(int(pixels.width()), int(pixels.height()));
 }
 
@@ -203,6 +203,7 @@ QImage grabFrame(QQuickWindow *window, QSize *target)
 {
 #if QT_CONFIG(opengl)
     if (window->rendererInterface()->graphicsApi() == QSGRendererInterface::OpenGL && !rhiFramesAreBuffers()) {
+        // Packed into one word: QSize is aligned as an int, so an atomic of it takes libatomic's locks.
         auto rendered = std::make_shared<std::atomic<quint64>>(0);
         const QMetaObject::Connection connection = QObject::connect(
             window, &QQuickWindow::afterRendering, window,
@@ -232,9 +233,8 @@ QSize softwareDrawnSize(const QImage &frame, QQuickWindow *window)
 {
     const qreal ratio = window->devicePixelRatio();
     if (frame.devicePixelRatio() == ratio || QGuiApplication::platformName() != QLatin1String("wayland"))
-        return wholePixels(window);
-    const QSizeF within = QSizeF(window->size() - QSize(1, 1)) * ratio;
-    return QSize(int(within.width()), int(within.height()));
+        return wholePixels(window->size(), ratio);
+    return wholePixels(window->size() - QSize(1, 1), ratio);
 }
 
 // The part of the frame that Qt drew for the window, or none where no part of it can be shown to

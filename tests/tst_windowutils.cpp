@@ -179,6 +179,19 @@ const QByteArray translucent = "import QtQuick\nItem {\n"
                                "color: Qt.rgba(0, 0.5, 1, 0.25) }\n"
                                "Text { x: 3.3; y: 2.6; text: 'Capture'; font.pixelSize: 9; color: Qt.rgba(0, 0, 0, 0.75) } }";
 
+// The window's device pixels, rounded.
+QSize deviceSize(QQuickWindow *window)
+{
+    return (QSizeF(window->size()) * window->devicePixelRatio()).toSize();
+}
+
+// The device pixels that a size of the window covers whole.
+QSize wholePixels(QSize size, qreal ratio)
+{
+    const QSizeF pixels = QSizeF(size) * ratio;
+    return QSize(int(pixels.width()), int(pixels.height()));
+}
+
 // Whether Qt's RHI scene graph sizes the window's frames as the platform's buffer and draws the
 // window over all of it (Qt 6.8.2), which a capture keeps whole.
 bool framesAreBuffers(QQuickWindow *window)
@@ -237,15 +250,6 @@ bool qtScales()
     return qEnvironmentVariableIsSet("QT_SCALE_FACTOR") && qEnvironmentVariable("QT_SCALE_FACTOR") != u"1"_s;
 }
 
-// Whether the window's software frames may hold, past its platform window, rows or columns that Qt
-// did not draw for it: Qt's Wayland client at a scale factor of Qt's keeps the two sizes up to a
-// pixel of the window's apart.
-bool softwareFramesFallShort(QQuickWindow *window)
-{
-    return window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software
-        && QGuiApplication::platformName() == QLatin1String("wayland") && qtScales();
-}
-
 // Whether a capture of the window may fall up to a pixel of the window short of its size: Qt's
 // Wayland client at a scale factor of Qt's sizes its buffers in whole pixels of the compositor's,
 // which OpenGL captures keep, and draws its software frames no further than its platform window.
@@ -260,17 +264,14 @@ bool capturesMayFallShort()
 // buffer that Qt renders into holds.
 QSize keptPixels(QQuickWindow *window)
 {
-    const QSizeF pixels = QSizeF(window->size()) * window->devicePixelRatio();
-    if (softwareFramesFallShort(window)) {
-        const QSizeF within = QSizeF(window->size() - QSize(1, 1)) * window->devicePixelRatio();
-        return QSize(int(within.width()), int(within.height()));
+    if (window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software) {
+        const QSize drawn = capturesMayFallShort() ? window->size() - QSize(1, 1) : window->size();
+        return wholePixels(drawn, window->devicePixelRatio());
     }
-    if (window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software)
-        return QSize(int(pixels.width()), int(pixels.height()));
     if (framesAreBuffers(window))
         return window->grabWindow().size();
     const QSize texture = framebufferTexture(window);
-    return texture.isValid() ? pixels.toSize().boundedTo(texture) : pixels.toSize();
+    return texture.isValid() ? deviceSize(window).boundedTo(texture) : deviceSize(window);
 }
 
 // The window's device pixels of a fresh grab, as far as the grab holds them: where the platform
@@ -281,7 +282,7 @@ QImage windowPixels(QQuickWindow *window)
 {
     const QImage grab = window->grabWindow();
     const QSize kept = keptPixels(window);
-    const QSize device = (QSizeF(window->size()) * window->devicePixelRatio()).toSize();
+    const QSize device = deviceSize(window);
     const bool openGL = window->rendererInterface()->graphicsApi() == QSGRendererInterface::OpenGL;
     const int top = openGL && !framesAreBuffers(window) && kept.height() < device.height() ? grab.height() - kept.height() : 0;
     return grab.copy(QRect(QPoint(0, top), kept) & grab.rect());
@@ -359,7 +360,7 @@ QImage shownByImage(const QUrl &url, const QSize &size, const QColor &color)
         return {};
     const qreal dpr = view->devicePixelRatio();
     const bool software = view->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
-    const QSize device = (QSizeF(view->size()) * dpr).toSize();
+    const QSize device = deviceSize(view.get());
     const QSize kept = keptPixels(view.get());
     // Where Qt draws the window over its whole buffer, an Image of the recorded size covers the
     // buffer as the capture does; otherwise one of the capture's points, and where OpenGL's buffer
@@ -806,22 +807,17 @@ void tst_WindowUtils::captureInWindowState()
     // The window's device pixels, or where the platform's buffer is smaller, its pixels; where Qt
     // draws the window over the whole buffer, that buffer, which may be rounded up; where Qt's
     // Wayland client may fall short of them, up to a pixel of the window fewer.
-    const QSize device = (QSizeF(view->size()) * view->devicePixelRatio()).toSize();
+    const QSize device = deviceSize(view.get());
     const int over = framesAreBuffers(view.get()) ? 1 : 0;
     const int under = capturesMayFallShort() ? int(std::ceil(view->devicePixelRatio())) + 1 : 1;
     QVERIFY2(capture.width() <= device.width() + over && capture.height() <= device.height() + over
                  && capture.width() >= device.width() - under && capture.height() >= device.height() - under,
              qPrintable(u"%1 x %2 pixels for a window of %3 x %4 device pixels"_s.arg(capture.width())
                             .arg(capture.height()).arg(device.width()).arg(device.height())));
-    // The software scene graph paints a device pixel that the window covers in part over what its
-    // buffer held (Qt's): those at a fractional edge are left out.
-    const QSizeF covered = QSizeF(view->size()) * view->devicePixelRatio();
-    const bool software = view->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
-    const QSize whole = software ? QSize(int(covered.width()), int(covered.height())) : capture.size();
     const QList<QColor> colors = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::white};
     QString stray;
-    for (int y = 0; y < std::min(capture.height(), whole.height()) && stray.isEmpty(); ++y) {
-        for (int x = 0; x < std::min(capture.width(), whole.width()) && stray.isEmpty(); ++x) {
+    for (int y = 0; y < capture.height() && stray.isEmpty(); ++y) {
+        for (int x = 0; x < capture.width() && stray.isEmpty(); ++x) {
             if (!colors.contains(capture.pixelColor(x, y)))
                 stray = u"#%1 at (%2, %3)"_s.arg(capture.pixel(x, y), 8, 16, QChar(u'0')).arg(x).arg(y);
         }
