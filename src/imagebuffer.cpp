@@ -31,6 +31,13 @@ QString idOfUrlPart(const QString &part)
     }
     return QUrl::fromPercentEncoding(utf8);
 }
+
+// The identifier that a caller's text names: a bare identifier, or the text of its URL.
+QString idOfText(const QString &idOrUrl)
+{
+    const bool isUrl = idOrUrl.startsWith(urlPrefix, Qt::CaseSensitive);
+    return isUrl ? idOfUrlPart(idOrUrl.sliced(urlPrefix.size())) : idOrUrl;
+}
 } // namespace
 
 ImageEntry ImageStore::value(const QString &id) const
@@ -106,10 +113,14 @@ QUrl ImageBuffer::toUrl(const QString &id) const
     return QUrl(urlPrefix.toString() + QString(id).replace(u'%', QStringLiteral("%25")), QUrl::TolerantMode);
 }
 
+QPixmap ImageBuffer::pixmap(const QString &idOrUrl) const
+{
+    return d->store->value(idOfText(idOrUrl)).pixmap;
+}
+
 QSize ImageBuffer::size(const QString &id) const
 {
-    const bool isUrl = id.startsWith(urlPrefix, Qt::CaseSensitive);
-    return d->store->value(isUrl ? idOfUrlPart(id.sliced(urlPrefix.size())) : id).size;
+    return d->store->value(idOfText(id)).size;
 }
 
 void ImageBuffer::remove(const QString &id)

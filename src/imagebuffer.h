@@ -8,11 +8,11 @@
 #include <QtCore/qsize.h>
 #include <QtCore/qstring.h>
 #include <QtCore/qurl.h>
+#include <QtGui/qpixmap.h>
 #include <QtQml/qqmlregistration.h>
 
 QT_BEGIN_NAMESPACE
 class QJSEngine;
-class QPixmap;
 class QQmlEngine;
 QT_END_NAMESPACE
 
@@ -46,6 +46,11 @@ public:
     // UTF-16). An Image with cache: true keeps showing a replaced entry's old pixmap (Qt caches
     // by URL): use a new identifier, or cache: false.
     QUrl add(const QString &id, const QSize &size, const QPixmap *pixmap);
+    // The pixmap of the entry that the identifier or its URL's text names, as size() takes it; a
+    // null pixmap when there is none. A shared copy: the pixels stay until both the entry is
+    // removed or replaced and the last copy is destroyed. For native callers only (QML shows
+    // the entry by its URL); as add(), on the GUI thread.
+    QPixmap pixmap(const QString &idOrUrl) const;
 
     // Does nothing; calling it from QML makes the engine install the image provider.
     Q_INVOKABLE void init() const;

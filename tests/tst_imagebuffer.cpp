@@ -30,6 +30,8 @@ private slots:
     void addReplacesUnderOneIdentifier();
     void size_data();
     void size();
+    void pixmap_data();
+    void pixmap();
     void remove_data();
     void remove();
     void urls();
@@ -118,6 +120,29 @@ void tst_ImageBuffer::size()
     QCOMPARE(ImageBuffer::get()->size(query), QSize());
     add(stored, {7, 9}, filled({2, 2}, Qt::green));
     QCOMPARE(ImageBuffer::get()->size(query), expected);
+}
+
+// The stored pixmap itself, no pixels copied, by the names that size() takes; a null one where
+// none is stored under the name.
+void tst_ImageBuffer::pixmap_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("bare identifier") << u"cap 1%"_s << true;
+    QTest::newRow("URL text") << ImageBuffer::get()->toUrl(u"cap 1%"_s).toString() << true;
+    QTest::newRow("encoded URL") << QString::fromUtf8(ImageBuffer::get()->toUrl(u"cap 1%"_s).toEncoded()) << true;
+    QTest::newRow("case differs") << u"CAP 1%"_s << false;
+    QTest::newRow("unknown") << u"other"_s << false;
+}
+
+void tst_ImageBuffer::pixmap()
+{
+    QFETCH(QString, query);
+    QFETCH(bool, found);
+    const QPixmap stored = filled({3, 2}, Qt::magenta);
+    add(u"cap 1%"_s, {30, 20}, stored);
+    const QPixmap read = ImageBuffer::get()->pixmap(query);
+    QCOMPARE(read.cacheKey(), found ? stored.cacheKey() : QPixmap().cacheKey());
 }
 
 void tst_ImageBuffer::remove_data()

@@ -66,9 +66,12 @@ void tst_Module::qmldir_data()
     const QByteArray tail = "prefer :/zorv_native_utils/\r\n"
                             "\r\n";
     QTest::newRow("embedded") << u":/zorv_native_utils/qmldir"_s << head + tail;
-    // The module folder's copy names QtQuick for the tools, with the same CR LF line ends.
+    // The module folder's copy names QtQuick for the tools, and the link target as the package
+    // exports it, with the same CR LF line ends.
+    QByteArray folderHead = head;
+    folderHead.replace("linktarget zorv_native_utilsplugin", "linktarget zorv_native_utils::zorv_native_utilsplugin");
     QTest::newRow("module folder") << QStringLiteral(ZORV_QML_DIR "/zorv_native_utils/qmldir")
-                                   << head + "depends QtQuick\r\n" + tail;
+                                   << folderHead + "depends QtQuick\r\n" + tail;
 }
 
 void tst_Module::qmldir()

@@ -43,8 +43,13 @@ elseif(STEP STREQUAL "consumer")
     run(${EMULATOR} "${consumer_build}/consumer")
 elseif(STEP STREQUAL "qmlconsumer")
     set(consumer_build "${WORK_DIR}/qmlconsumer")
-    run("${CMAKE_COMMAND}" -S "${CMAKE_CURRENT_LIST_DIR}/qmlconsumer" -B "${consumer_build}" -G Ninja
-        "-DCMAKE_PREFIX_PATH=${prefix}" ${toolchain})
+    # With no warning: Qt 6.8's import scan looks up the target that the qmldir's linktarget names.
+    execute_process(COMMAND "${CMAKE_COMMAND}" -S "${CMAKE_CURRENT_LIST_DIR}/qmlconsumer" -B "${consumer_build}"
+        -G Ninja "-DCMAKE_PREFIX_PATH=${prefix}" ${toolchain}
+        RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    if(NOT result EQUAL 0 OR output MATCHES "CMake Warning")
+        message(FATAL_ERROR "the QML consumer's configure failed (${result}) or warned:\n${output}")
+    endif()
     qmllint_build("${consumer_build}")
     run("${CMAKE_COMMAND}" --build "${consumer_build}")
     run(${EMULATOR} "${consumer_build}/appqmlconsumer")
