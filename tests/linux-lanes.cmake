@@ -440,14 +440,14 @@ if(ZORV_LANE_package)
 endif()
 
 # A C++ application shipped with a Qt bundle beside the installed module, on a Debian root with no
-# Qt (the Java shipped application's, in namespaces of its own); not where the program is built for
-# another machine.
+# Qt (the Java shipped application's, in namespaces of its own).
 find_program(dpkg dpkg)
-zorv_lane(cpp_shipped unshare flock mmdebstrap patchelf dpkg)
-if(ZORV_LANE_cpp_shipped AND NOT CMAKE_CROSSCOMPILING)
+find_program(qtpaths6 qtpaths6)
+zorv_lane(cpp_shipped unshare flock mmdebstrap patchelf dpkg qtpaths6)
+if(ZORV_LANE_cpp_shipped)
     zorv_add_stopping_test(install_shipped_app 300 ${CMAKE_CURRENT_SOURCE_DIR}/install/shipped-app
-        ${CMAKE_CURRENT_BINARY_DIR}/installed/prefix ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS}
-        ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_QML} ${CMAKE_CURRENT_BINARY_DIR}/install_shipped_app)
+        ${PROJECT_SOURCE_DIR}/docs/building.md ${CMAKE_CURRENT_BINARY_DIR}/installed/prefix
+        ${CMAKE_CURRENT_BINARY_DIR}/install_shipped_app)
     set_tests_properties(install_shipped_app PROPERTIES LABELS "namespaces;uninstrumented"
         SKIP_RETURN_CODE 77 FIXTURES_REQUIRED installed)
 endif()

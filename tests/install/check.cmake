@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 # Checks the installed package:
-#   cmake -DSTEP=<install|consumer|qmlconsumer|runtime|absolute|reprefix> -DBUILD_DIR=... -DWORK_DIR=...
+#   cmake -DSTEP=<install|consumer|qmlconsumer|runtime|absolute|reprefix|static> -DBUILD_DIR=... -DWORK_DIR=...
 #         [-DTOOLCHAIN_FILE=... -DEMULATOR=...] [-DMAVEN=ON -DQTJAMBI_REPOSITORY=...] -P check.cmake
 # A cross build gives its toolchain file, with which the consumers are configured, and its
 # emulator, through which the programs built for its machine run. absolute also builds the Maven
@@ -111,6 +111,17 @@ elseif(STEP STREQUAL "reprefix")
             message(FATAL_ERROR "${library} has the RUNPATH '${runpath}'")
         endif()
     endforeach()
+elseif(STEP STREQUAL "static")
+    # A static build is refused at configure, with the reason, not built shared unasked.
+    set(build "${WORK_DIR}/static-build")
+    file(REMOVE_RECURSE "${build}")
+    execute_process(COMMAND "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${build}" ${module_only} -DBUILD_SHARED_LIBS=OFF
+        RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    file(REMOVE_RECURSE "${build}")
+    string(REGEX REPLACE "[ \n]+" " " output "${output}")
+    if(result EQUAL 0 OR NOT output MATCHES "is built shared only")
+        message(FATAL_ERROR "a configure with BUILD_SHARED_LIBS=OFF gave ${result}, and said: ${output}")
+    endif()
 else()
     message(FATAL_ERROR "unknown STEP '${STEP}'")
 endif()
