@@ -43,13 +43,24 @@ elseif(STEP STREQUAL "consumer")
     run(${EMULATOR} "${consumer_build}/consumer")
 elseif(STEP STREQUAL "qmlconsumer")
     set(consumer_build "${WORK_DIR}/qmlconsumer")
-    # With no warning: Qt 6.8's import scan looks up the target that the qmldir's linktarget names.
+    # With no warning of the module's: Qt 6.8's import scan looks up the target that the qmldir's
+    # linktarget names (Debian's Qt 6.8 warns so of its own QML plugins, whose targets it leaves
+    # unloaded).
     execute_process(COMMAND "${CMAKE_COMMAND}" -S "${CMAKE_CURRENT_LIST_DIR}/qmlconsumer" -B "${consumer_build}"
         -G Ninja "-DCMAKE_PREFIX_PATH=${prefix}" ${toolchain}
         RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-    if(NOT result EQUAL 0 OR output MATCHES "CMake Warning")
-        message(FATAL_ERROR "the QML consumer's configure failed (${result}) or warned:\n${output}")
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "the QML consumer's configure failed (${result}):\n${output}")
     endif()
+    string(REPLACE ";" "," warnings "${output}")
+    string(REPLACE "CMake Warning" ";" warnings "${warnings}")
+    list(POP_FRONT warnings)
+    foreach(warning IN LISTS warnings)
+        string(REGEX REPLACE "Call Stack.*" "" warning "${warning}")
+        if(warning MATCHES "zorv_native_utils")
+            message(FATAL_ERROR "the QML consumer's configure warned of the module: ${warning}")
+        endif()
+    endforeach()
     qmllint_build("${consumer_build}")
     run("${CMAKE_COMMAND}" --build "${consumer_build}")
     run(${EMULATOR} "${consumer_build}/appqmlconsumer")
