@@ -130,12 +130,12 @@ QImage part(QImage image, QRect rect)
 class ServerSize
 {
 public:
-    ServerSize() = default;
     explicit ServerSize(QQuickWindow *window)
     {
 #ifdef ZORV_HAVE_XCB
+        // The offscreen platform answers for X11 too, with no connection.
         auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        if (x11 && window->handle()) {
+        if (x11 && x11->connection() && window->handle()) {
             connection = x11->connection();
             drawable = xcb_drawable_t(window->winId());
         }
