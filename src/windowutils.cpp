@@ -286,8 +286,8 @@ struct Grab
     QImage frame;
     // The buffer's size where OpenGL tells it, else an invalid size.
     QSize target;
-    // The X server's size of the window, asked for as Qt renders the frame, after the platform
-    // took the buffer's size for it.
+    // The X server's size of the window, asked for as Qt renders the frame on OpenGL: asked
+    // before the grab, the answer can be older than the size the buffer took (docs/qt-faults.md).
     ServerSize server;
 };
 
@@ -307,7 +307,7 @@ struct RenderedFrame
 // that buffer (on Wayland at a scale factor of Qt's, the buffer is whole pixels of the
 // compositor's), or the buffer can be of an older size than the window's. Read on the render
 // thread as Qt renders the frame, a few queries of state; the X server is asked there too, so the
-// grab's read-back runs beside the round trip. The connection's copy of the shared part outlives
+// grab's read-back runs beside the round trip, and answers once the grab is back. The connection's copy of the shared part outlives
 // an emission that the disconnection races with. Neither is asked where Qt sizes its frames as
 // the platform's buffer.
 void grabFrame(QQuickWindow *window, Grab *grab)
