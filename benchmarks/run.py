@@ -26,7 +26,7 @@ import tempfile
 from collections import defaultdict
 from pathlib import Path
 
-SIZES = ["640x480", "1920x1080", "3840x2160"]
+SIZES = ["400x300", "640x480", "1920x1080", "3840x2160"]
 CONTENDERS = [("captureImage", "(a) captureImage"), ("grabWindow", "(b) grabWindow"),
               ("grabToImage", "(c) grabToImage"), ("pngFile", "(d) PNG file"),
               ("handProvider", "(e) hand-written provider")]

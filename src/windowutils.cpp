@@ -32,6 +32,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 namespace {
 
@@ -120,107 +122,217 @@ QImage part(QImage image, QRect rect)
     return cropped;
 }
 
-// The size of the window's buffer on the X server, in its pixels; an invalid size off X11. It is
-// Qt's at ratio 1, or rounded where Qt scales the window, but for a resize that another client made
-// and Qt has not yet taken. One round trip to the server, a small part of a grab.
-QSize serverSize(QQuickWindow *window)
+// A request for the size of the window's buffer on the X server, in its pixels, sent as it is
+// made and answered when taken, so that the round trip to the server runs beside what comes
+// between; one that is not taken is discarded as it goes. The size is Qt's at ratio 1, or rounded
+// where Qt scales the window, but for a resize that another client made and Qt has not yet taken.
+// None off X11 and for a window with no platform window, which is not asked for one.
+class ServerSize
 {
+public:
+    explicit ServerSize(QQuickWindow *window)
+    {
 #ifdef ZORV_HAVE_XCB
-    if (auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
-        xcb_connection_t *connection = x11->connection();
-        xcb_get_geometry_reply_t *reply = xcb_get_geometry_reply(
-            connection, xcb_get_geometry(connection, xcb_drawable_t(window->winId())), nullptr);
+        // The offscreen platform answers for X11 too, with no connection.
+        auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (x11 && x11->connection() && window->handle()) {
+            connection = x11->connection();
+            drawable = xcb_drawable_t(window->winId());
+        }
+#else
+        Q_UNUSED(window);
+#endif
+    }
+    ServerSize(const ServerSize &) = delete;
+    ServerSize &operator=(const ServerSize &) = delete;
+    // The request moves; the source keeps its window, and may send another.
+    ServerSize &operator=(ServerSize &&other) noexcept
+    {
+#ifdef ZORV_HAVE_XCB
+        discard();
+        connection = other.connection;
+        drawable = other.drawable;
+        cookie = other.cookie;
+        sent = std::exchange(other.sent, false);
+#else
+        Q_UNUSED(other);
+#endif
+        return *this;
+    }
+    ServerSize(ServerSize &&other) noexcept { *this = std::move(other); }
+    ~ServerSize() { discard(); }
+
+    // Sends the request, on any thread, in place of one sent before.
+    void send()
+    {
+#ifdef ZORV_HAVE_XCB
+        if (!connection)
+            return;
+        discard();
+        cookie = xcb_get_geometry(connection, drawable);
+        xcb_flush(connection);
+        sent = true;
+#endif
+    }
+
+    // The server's answer to the request, sent now where none was; an invalid size off X11.
+    QSize take()
+    {
+#ifdef ZORV_HAVE_XCB
+        if (!sent)
+            send();
+        if (!sent)
+            return {};
+        sent = false;
+        xcb_get_geometry_reply_t *reply = xcb_get_geometry_reply(connection, cookie, nullptr);
         if (reply) {
             const QSize size(reply->width, reply->height);
             std::free(reply);
             return size;
         }
+#endif
+        return {};
     }
-#else
-    Q_UNUSED(window);
+
+private:
+    void discard()
+    {
+#ifdef ZORV_HAVE_XCB
+        if (sent)
+            xcb_discard_reply(connection, cookie.sequence);
+        sent = false;
+#endif
+    }
+
+#ifdef ZORV_HAVE_XCB
+    xcb_connection_t *connection = nullptr;
+    xcb_drawable_t drawable = XCB_NONE;
+    xcb_get_geometry_cookie_t cookie{};
+    bool sent = false;
+#endif
+};
+
+#if QT_CONFIG(opengl)
+// The size of the current EGL surface, which Qt renders a window's frames into where the platform
+// renders them into the default framebuffer; an invalid size without EGL (GLX). A query of EGL,
+// which changes no state of OpenGL.
+QSize surfaceSize()
+{
+#ifdef ZORV_HAVE_EGL
+    const EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
+    EGLint width = 0;
+    EGLint height = 0;
+    if (surface != EGL_NO_SURFACE && eglQuerySurface(eglGetCurrentDisplay(), surface, EGL_WIDTH, &width)
+        && eglQuerySurface(eglGetCurrentDisplay(), surface, EGL_HEIGHT, &height))
+        return QSize(width, height);
 #endif
     return {};
 }
 
-#if QT_CONFIG(opengl)
-// The size of the colour buffer of the framebuffer bound in the current OpenGL context, which Qt
-// renders a frame into: the window surface's, through EGL, for the default framebuffer, or the
-// attachment's (Qt's Wayland client renders a decorated window into a framebuffer object of its
-// own). An invalid size where neither says it (GLX; OpenGL ES before 3.1 has no texture query).
-QSize renderTargetSize()
+// The size of the texture of the framebuffer object that the platform renders the window into
+// (Qt's Wayland client, for a window it decorates). The queries need the framebuffer bound for
+// reading and its texture bound, so both are, each bound back at once to what was: the previous
+// texture is a plain 2D one, as that is what its binding holds, and nothing of the application's
+// is bound anew. An invalid size where OpenGL has no such query (before 3.0, and OpenGL ES before
+// 3.1) or the attachment is no texture.
+QSize framebufferSize(QOpenGLContext *context, GLuint framebuffer)
 {
-    QOpenGLContext *context = QOpenGLContext::currentContext();
-    if (!context)
+    if (context->format().version() < (context->isOpenGLES() ? qMakePair(3, 1) : qMakePair(3, 0)))
         return {};
     QOpenGLExtraFunctions *gl = context->extraFunctions();
-    GLint framebuffer = 0;
-    gl->glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
-    GLint width = 0;
-    GLint height = 0;
-    if (framebuffer == 0) {
-#ifdef ZORV_HAVE_EGL
-        const EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
-        if (surface != EGL_NO_SURFACE && eglQuerySurface(eglGetCurrentDisplay(), surface, EGL_WIDTH, &width)
-            && eglQuerySurface(eglGetCurrentDisplay(), surface, EGL_HEIGHT, &height))
-            return QSize(width, height);
-#endif
-        return {};
-    }
+    GLint reading = 0;
+    gl->glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &reading);
+    gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
     GLint type = GL_NONE;
     GLint name = 0;
-    gl->glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+    gl->glGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
                                               GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
-    gl->glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+    gl->glGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
                                               GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
-    if (type == GL_RENDERBUFFER) {
-        GLint bound = 0;
-        gl->glGetIntegerv(GL_RENDERBUFFER_BINDING, &bound);
-        gl->glBindRenderbuffer(GL_RENDERBUFFER, GLuint(name));
-        gl->glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &width);
-        gl->glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &height);
-        gl->glBindRenderbuffer(GL_RENDERBUFFER, GLuint(bound));
-    } else if (type == GL_TEXTURE && (!context->isOpenGLES() || context->format().version() >= qMakePair(3, 1))) {
-        // Bound back as it was: Qt's scene graph keeps its own record of the bindings.
-        GLint bound = 0;
-        gl->glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-        gl->glBindTexture(GL_TEXTURE_2D, GLuint(name));
-        gl->glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
-        gl->glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
-        gl->glBindTexture(GL_TEXTURE_2D, GLuint(bound));
-    }
+    gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(reading));
+    if (type != GL_TEXTURE)
+        return {};
+    GLint bound = 0;
+    GLint width = 0;
+    GLint height = 0;
+    gl->glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    gl->glBindTexture(GL_TEXTURE_2D, GLuint(name));
+    gl->glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    gl->glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    gl->glBindTexture(GL_TEXTURE_2D, GLuint(bound));
     return width > 0 && height > 0 ? QSize(width, height) : QSize();
+}
+
+// The size of the colour buffer that Qt renders the window's frame into, asked of what Qt and
+// the platform say the window's target is, never of what is bound: Qt's OpenGL back end runs a
+// frame's commands later, at its end or read-back, so what is bound as the frame is made is what
+// ran last, also an application's own framebuffer. The target is the platform's framebuffer for
+// the window's surface: the surface's own, through EGL, or one of the platform's (Qt's Wayland
+// client renders a decorated window into a framebuffer object). An invalid size where the frame
+// goes elsewhere (a window rendered offscreen) or neither says it (GLX).
+QSize renderTargetSize(QQuickWindow *window)
+{
+    QOpenGLContext *context = QOpenGLContext::currentContext();
+    if (!context || context->surface() != static_cast<QSurface *>(window))
+        return {};
+    const GLuint framebuffer = context->defaultFramebufferObject();
+    return framebuffer == 0 ? surfaceSize() : framebufferSize(context, framebuffer);
 }
 #endif
 
+// A grab of the window, with what tells the size of the buffer that Qt rendered its frame into.
+struct Grab
+{
+    QImage frame;
+    // The buffer's size where OpenGL tells it, else an invalid size.
+    QSize target;
+    // The X server's size of the window, asked for as Qt renders the frame on OpenGL: asked
+    // before the grab, the answer can be older than the size the buffer took (docs/qt-faults.md).
+    ServerSize server;
+};
+
+// The frame's target and the request to the X server, from the render thread to the caller,
+// for each frame that Qt renders of the window as the grab runs; the last is the grab's.
+struct RenderedFrame
+{
+    explicit RenderedFrame(QQuickWindow *window) : server(window) { }
+
+    std::mutex mutex;
+    QSize target;
+    ServerSize server;
+};
+
 // A grab of the window, with the size of the buffer that Qt rendered the grab's frame into where
-// OpenGL tells it (an invalid size otherwise): Qt sizes the frame from the window's size times its
-// ratio, which can be past that buffer (on Wayland at a scale factor of Qt's, the buffer is whole
-// pixels of the compositor's), or the buffer can be of an older size than the window's. Read on
-// the render thread as Qt renders the frame, a few queries of state; the connection's copy of the
-// result outlives an emission that the disconnection races with. Not asked where Qt sizes its
-// frames as the platform's buffer.
-QImage grabFrame(QQuickWindow *window, QSize *target)
+// OpenGL tells it: Qt sizes the frame from the window's size times its ratio, which can be past
+// that buffer (on Wayland at a scale factor of Qt's, the buffer is whole pixels of the
+// compositor's), or the buffer can be of an older size than the window's. Read on the render
+// thread as Qt renders the frame, a few queries of state; the X server is asked there too, so the
+// grab's read-back runs beside the round trip, and answers once the grab is back. The connection's copy of the shared part outlives
+// an emission that the disconnection races with. Neither is asked where Qt sizes its frames as
+// the platform's buffer.
+void grabFrame(QQuickWindow *window, Grab *grab)
 {
 #if QT_CONFIG(opengl)
     if (window->rendererInterface()->graphicsApi() == QSGRendererInterface::OpenGL && !rhiFramesAreBuffers()) {
-        // Packed into one word: QSize is aligned as an int, so an atomic of it takes libatomic's locks.
-        auto rendered = std::make_shared<std::atomic<quint64>>(0);
+        auto rendered = std::make_shared<RenderedFrame>(window);
         const QMetaObject::Connection connection = QObject::connect(
             window, &QQuickWindow::afterRendering, window,
-            [rendered] {
-                const QSize size = renderTargetSize();
-                rendered->store(size.isValid() ? quint64(size.width()) << 32 | quint32(size.height()) : 0);
+            [rendered, window] {
+                const QSize target = renderTargetSize(window);
+                const std::lock_guard lock(rendered->mutex);
+                rendered->target = target;
+                rendered->server.send();
             },
             Qt::DirectConnection);
-        QImage frame = window->grabWindow();
+        grab->frame = window->grabWindow();
         QObject::disconnect(connection);
-        if (const quint64 size = rendered->load())
-            *target = QSize(int(size >> 32), int(size & 0xffffffffU));
-        return frame;
+        const std::lock_guard lock(rendered->mutex);
+        grab->target = rendered->target;
+        grab->server = std::move(rendered->server);
+        return;
     }
 #endif
-    Q_UNUSED(target);
-    return window->grabWindow();
+    grab->frame = window->grabWindow();
 }
 
 // The device pixels of the window's software frames that Qt draws on Wayland at a scale factor
@@ -244,30 +356,32 @@ QSize softwareDrawnSize(const QImage &frame, QQuickWindow *window)
 // the platform's buffer, it draws the window over all of the frame. Otherwise its frames are
 // sized from the window's size times its ratio: a buffer that the platform rounded up past them
 // is cut to its top left, and one that falls short of them leaves a row or column unwritten, the
-// frame's top row on OpenGL, which reads bottom up. The buffer's size is OpenGL's where it tells
-// it (target: on Wayland at a scale factor of Qt's, the compositor's buffer is whole pixels of its
-// own), else the X server's, where Qt scales a window that another client sized in the server's
-// pixels.
-QRect drawnPart(const QImage &frame, QQuickWindow *window, QSize target)
+// frame's top row on OpenGL, which reads bottom up. The buffer is no larger than OpenGL says (the
+// grab's target: on Wayland at a scale factor of Qt's, the compositor's buffer is whole pixels of
+// its own) nor than the X server's size, where Qt scales a window that another client sized in
+// the server's pixels; the server is asked on EGL too, whose surface can be of a size that
+// another client's resize has since changed.
+QRect drawnPart(Grab &grab, QQuickWindow *window)
 {
+    const QImage &frame = grab.frame;
     if (!QSGRendererInterface::isApiRhiBased(window->rendererInterface()->graphicsApi()))
         return QRect(QPoint(0, 0), frame.size().boundedTo(softwareDrawnSize(frame, window)));
     if (rhiFramesAreBuffers())
         return frame.rect();
     const QSize device = deviceSize(window);
     const QSize drawn = frame.size().boundedTo(device);
-    QSize buffer = target;
-    if (!buffer.isValid()) {
-        buffer = serverSize(window);
-        if (!buffer.isValid())
-            return QRect(QPoint(0, 0), drawn);
+    QSize buffer = grab.target;
+    if (const QSize server = grab.server.take(); server.isValid()) {
         // Qt's size is the server's divided by the ratio and rounded, so its device size is within
         // half the ratio and half a pixel of the server's. Further off, another client resized the
         // window and Qt has not yet taken the size: its frame was made for a buffer that is gone.
         const auto slack = std::lround(window->devicePixelRatio() / 2);
-        if (std::abs(buffer.width() - device.width()) > slack || std::abs(buffer.height() - device.height()) > slack)
+        if (std::abs(server.width() - device.width()) > slack || std::abs(server.height() - device.height()) > slack)
             return {};
+        buffer = buffer.isValid() ? buffer.boundedTo(server) : server;
     }
+    if (!buffer.isValid())
+        return QRect(QPoint(0, 0), drawn);
     if (buffer.height() < drawn.height())
         return QRect(QPoint(0, frame.height() - buffer.height()), drawn.boundedTo(buffer));
     return QRect(QPoint(0, 0), drawn.boundedTo(buffer));
@@ -283,17 +397,19 @@ QPixmap grab(QQuickWindow *window)
 {
     if (deviceSize(window).isEmpty() || !canGrab(window))
         return {};
-    QSize target;
-    QImage frame = grabFrame(window, &target);
+    Grab grab{{}, {}, ServerSize(window)};
+    grabFrame(window, &grab);
     // A buffer of another size than the window's is of an older one (Qt's Wayland client keeps a
     // decorated window's through a hide, a resize and a show): the frame is no render of it.
-    if (frame.isNull() || !isCurrent(frame.size(), window) || (target.isValid() && !isCurrent(target, window)))
+    const QSize target = grab.target;
+    if (grab.frame.isNull() || !isCurrent(grab.frame.size(), window) || (target.isValid() && !isCurrent(target, window)))
         return {};
     // Only what Qt drew, sharing the frame's pixels: a buffer that the platform rounded up, or
     // one that fell short of the frame.
-    const QRect drawn = drawnPart(frame, window, target);
+    const QRect drawn = drawnPart(grab, window);
     if (drawn.isEmpty())
         return {};
+    QImage frame = std::move(grab.frame);
     if (drawn != frame.rect())
         frame = part(std::move(frame), drawn);
     QPixmap pixmap = QPixmap::fromImage(std::move(frame), Qt::NoFormatConversion);

@@ -59,7 +59,10 @@ find_program(xvfb-run xvfb-run)
 find_program(xauth xauth)
 # Xlib, for a second X client that resizes a window as a window manager does.
 find_package(X11 QUIET)
-zorv_lane(display xvfb-run xauth X11_X11_LIB)
+# Qt's OpenGL on X11 through EGL, which QT_XCB_GL_INTEGRATION=xcb_egl picks instead of GLX.
+find_file(qt6-xcb-egl libqxcb-egl-integration.so
+    PATHS "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS}/xcbglintegrations" NO_DEFAULT_PATH)
+zorv_lane(display xvfb-run xauth X11_X11_LIB qt6-xcb-egl)
 if(ZORV_LANE_display)
     target_sources(tst_windowutils PRIVATE xclient.cpp)
     target_link_libraries(tst_windowutils PRIVATE X11::X11)
@@ -78,6 +81,13 @@ if(ZORV_LANE_display)
         zorv_add_server_test(display_windowutils_${scene_graph}_fractional LABEL display SERVER ${xvfb}
             ENVIRONMENT ${scene_graph_env_${scene_graph}} QT_SCALE_FACTOR=1.5 COMMAND $<TARGET_FILE:tst_windowutils>)
     endforeach()
+    # OpenGL through EGL, at ratio 1 and 2: the EGL surface's size, under the window states and a
+    # resize by another client too.
+    zorv_add_server_test(display_windowutils_opengl_egl LABEL display SERVER ${xvfb}
+        ENVIRONMENT ${scene_graph_env_opengl} QT_XCB_GL_INTEGRATION=xcb_egl COMMAND $<TARGET_FILE:tst_windowutils>)
+    zorv_add_server_test(display_windowutils_opengl_egl_scaled LABEL display SERVER ${xvfb}
+        ENVIRONMENT ${scene_graph_env_opengl} QT_XCB_GL_INTEGRATION=xcb_egl QT_SCALE_FACTOR=2
+        COMMAND $<TARGET_FILE:tst_windowutils>)
     # Qt picks the threaded render loop on an X server; the window states on the basic one too.
     zorv_add_server_test(display_windowutils_opengl_basic_loop LABEL display SERVER ${xvfb}
         ENVIRONMENT ${scene_graph_env_opengl} QSG_RENDER_LOOP=basic QT_SCALE_FACTOR=1.5

@@ -22,9 +22,11 @@
 #include "xclient.h"
 #endif
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace TestUtils;
@@ -38,6 +40,8 @@ private slots:
     void captureBeforeAnyEngineResolvesLater();
     void captureNullWindow();
     void captureKeepsWholeWindow();
+    void captureBesideApplicationsFramebuffer_data();
+    void captureBesideApplicationsFramebuffer();
     void capturesInOneMillisecondKeepBoth();
     void captureShownByImage_data();
     void captureShownByImage();
@@ -470,6 +474,84 @@ void verifyMasksOverRadii(const QSize &size, double from, double to)
     }
 }
 
+// An application's own OpenGL drawing before each of a window's frames, as Qt 6 lets one make it
+// (inside beginExternalCommands): into a framebuffer object of its own, whose colour is a plain or
+// a multisample texture of another size than the window's, left bound. At the start of each
+// frame it keeps the first OpenGL error that came from elsewhere since its last one.
+class OwnFramebuffer
+{
+public:
+    OwnFramebuffer(QQuickWindow *window, bool multisample) : window(window), multisample(multisample)
+    {
+        connection = QObject::connect(window, &QQuickWindow::beforeRendering, window, [this] { draw(); },
+                                      Qt::DirectConnection);
+        (void)window->grabWindow(); // a frame that makes the framebuffer
+    }
+    ~OwnFramebuffer()
+    {
+        release = true;
+        (void)window->grabWindow();
+        QObject::disconnect(connection);
+    }
+    OwnFramebuffer(const OwnFramebuffer &) = delete;
+    OwnFramebuffer &operator=(const OwnFramebuffer &) = delete;
+
+    // Whether the framebuffer was made: OpenGL 4.3 and OpenGL ES 3.1 have multisample textures.
+    bool made() const { return complete; }
+    // The first error that did not come from its own drawing.
+    GLenum othersError() const { return error; }
+
+private:
+    void draw()
+    {
+        window->beginExternalCommands();
+        QOpenGLContext *context = QOpenGLContext::currentContext();
+        QOpenGLExtraFunctions *gl = context->extraFunctions();
+        if (const GLenum found = gl->glGetError(); found != GL_NO_ERROR && error == GL_NO_ERROR)
+            error = found;
+        if (release) {
+            gl->glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            gl->glDeleteFramebuffers(1, &framebuffer);
+            gl->glDeleteTextures(1, &texture);
+        } else {
+            if (framebuffer == 0)
+                make(context);
+            gl->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+            gl->glClearColor(0.5f, 0.25f, 0.75f, 1);
+            gl->glClear(GL_COLOR_BUFFER_BIT);
+        }
+        while (gl->glGetError() != GL_NO_ERROR) { } // its own
+        window->endExternalCommands();
+    }
+
+    void make(QOpenGLContext *context)
+    {
+        QOpenGLExtraFunctions *gl = context->extraFunctions();
+        const GLenum target = multisample ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D;
+        if (multisample && context->format().version() < (context->isOpenGLES() ? qMakePair(3, 1) : qMakePair(4, 3)))
+            return;
+        gl->glGenTextures(1, &texture);
+        gl->glBindTexture(target, texture);
+        if (multisample)
+            gl->glTexStorage2DMultisample(target, 4, GL_RGBA8, 64, 48, GL_TRUE);
+        else
+            gl->glTexImage2D(target, 0, GL_RGBA, 64, 48, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        gl->glGenFramebuffers(1, &framebuffer);
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target, texture, 0);
+        complete = gl->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+
+    QQuickWindow *const window;
+    const bool multisample;
+    QMetaObject::Connection connection;
+    GLuint framebuffer = 0;
+    GLuint texture = 0;
+    std::atomic<bool> complete = false;
+    std::atomic<bool> release = false;
+    std::atomic<GLenum> error = GL_NO_ERROR;
+};
+
 } // namespace
 
 void tst_WindowUtils::captureBeforeAnyEngineResolvesLater()
@@ -531,6 +613,39 @@ void tst_WindowUtils::captureKeepsWholeWindow()
     QCOMPARE(at(75, 150), QColor(Qt::blue));
     QCOMPARE(at(225, 150), QColor(Qt::white));
     ImageBuffer::get()->remove(id);
+}
+
+void tst_WindowUtils::captureBesideApplicationsFramebuffer_data()
+{
+    QTest::addColumn<bool>("multisample");
+    QTest::newRow("plain texture") << false;
+    QTest::newRow("multisample texture") << true;
+}
+
+// An application that draws into a framebuffer of its own before each frame and leaves it bound:
+// every capture is a render of the window, and the capture puts no error into OpenGL's state.
+void tst_WindowUtils::captureBesideApplicationsFramebuffer()
+{
+    QFETCH(bool, multisample);
+    auto view = quadrantWindow({120, 80});
+    QVERIFY(view);
+    if (view->rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL)
+        QSKIP("OpenGL's own state");
+    std::optional<OwnFramebuffer> own(std::in_place, view.get(), multisample);
+    if (!own->made())
+        QSKIP("no such framebuffer in this OpenGL");
+    const qreal dpr = view->devicePixelRatio();
+    for (int capture = 0; capture < 5; ++capture) {
+        const QString id = idOf(WindowUtils::get()->captureImage(view.get()));
+        QVERIFY(!id.isEmpty());
+        const QImage pixels = takeCapture(id).image;
+        QVERIFY2(!pixels.isNull(), "the failed grab");
+        QCOMPARE(pixels.pixelColor((QPointF(30, 20) * dpr).toPoint()), QColor(Qt::red));
+        QCOMPARE(pixels.pixelColor((QPointF(90, 60) * dpr).toPoint()), QColor(Qt::white));
+    }
+    (void)view->grabWindow(); // a frame whose start sees what the last capture left
+    QCOMPARE(own->othersError(), GLenum(GL_NO_ERROR));
+    own.reset();
 }
 
 void tst_WindowUtils::capturesInOneMillisecondKeepBoth()
