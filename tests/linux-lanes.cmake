@@ -411,14 +411,20 @@ if(ZORV_LANE_trees)
 endif()
 
 # The upstream tarball, git archive of the commit: the same bytes from any clone; and the release
-# marks, whose version names the release's bytes alone (scripts/version).
+# marks, whose version names the release's bytes alone (scripts/version), and whose Maven form
+# Maven's own ordering (the maven-artifact jar of the Maven that runs) puts where it belongs.
 find_program(git git)
 find_program(dpkg-source dpkg-source)
 find_program(dch dch)
-zorv_lane(package_source git dpkg-source dch)
+set(maven_artifact "")
+if(mvn)
+    file(REAL_PATH "${mvn}" maven_home)
+    file(GLOB maven_artifact "${maven_home}/../../lib/maven-artifact-*.jar")
+endif()
+zorv_lane(package_source git dpkg-source dch java maven_artifact)
 if(ZORV_LANE_package_source)
     zorv_add_stopping_test(package_source 100 ${CMAKE_CURRENT_SOURCE_DIR}/package-source
-        ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/package-source)
+        ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/package-source ${maven_artifact})
     set_tests_properties(package_source PROPERTIES LABELS uninstrumented SKIP_RETURN_CODE 77)
 endif()
 
