@@ -92,12 +92,15 @@ public final class ImageBuffer extends Singleton {
      * and they stay in memory while either holds them: {@link #remove(String)} frees them only
      * once the copy is let go too. QtJambi lets it go when the copy is disposed, or after the
      * garbage collector has found it unreachable and the event loop has run, which a loop of
-     * captures may not give for hundreds of them. So dispose of it once read:
+     * captures may not give for hundreds of them. So dispose of it once read, and of each
+     * {@code QImage} made of it (which holds pixels of its own):
      * <pre>{@code
      * QPixmap capture = imageBuffer.pixmap(url);
+     * QImage image = capture.toImage();
      * try {
-     *     QColor corner = capture.toImage().pixelColor(0, 0);
+     *     QColor corner = image.pixelColor(0, 0);
      * } finally {
+     *     image.dispose();
      *     capture.dispose();
      * }
      * imageBuffer.remove(url); // once no Image shows it
