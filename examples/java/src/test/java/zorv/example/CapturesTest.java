@@ -170,6 +170,7 @@ public final class CapturesTest {
             verify(corner(imageBuffer, url).equals(BACKGROUND), "the capture through " + way.getKey()
                    + " is not the window's");
             imageBuffer.remove(url);
+            System.out.println("CapturesTest: a worker captured through " + way.getKey());
         }
     }
 
