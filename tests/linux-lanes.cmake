@@ -264,11 +264,13 @@ if(ZORV_LANE_java)
         zorv_add_binding_tests(${lane} "Java host" NO_IMPORT_PATH ${ARGN} ENVIRONMENT ${webview_environment}
             SINGLETONS ${java} --class zorv.example.SingletonsTest
             WEBVIEW ${java} --class zorv.example.WebViewTest)
-        # With the jars on the module path; the typed API's edges and threads; each order of
-        # initialize(), typed calls and documents, in a process of its own.
+        # With the jars on the module path; the typed API's edges and threads; captures kept as
+        # an application keeps them, and taken from a worker; each order of initialize(), typed
+        # calls and documents, in a process of its own.
         add_test(NAME ${lane}_module_path COMMAND ${java} --module-path --class zorv.example.SingletonsTest)
         add_test(NAME ${lane}_api COMMAND ${java} --class zorv.example.ApiTest)
-        set(java_quiet_tests ${lane}_module_path ${lane}_api)
+        add_test(NAME ${lane}_captures COMMAND ${java} --class zorv.example.CapturesTest)
+        set(java_quiet_tests ${lane}_module_path ${lane}_api ${lane}_captures)
         foreach(order typed_before_document document_before_typed typed_on_second_engine initialize_after_engine
                 type_id_after_initialize lookups_before_initialize typed_before_initialize)
             add_test(NAME ${lane}_order_${order} COMMAND ${java} --class zorv.example.OrdersTest ${order})
@@ -303,6 +305,10 @@ if(ZORV_LANE_java)
         endif()
         set_tests_properties(${java_quiet_tests} PROPERTIES LABELS "java;uninstrumented"
             ENVIRONMENT "${headless};${quiet_environment}" FAIL_REGULAR_EXPRESSION "${warned}")
+        # The memory that captures hold, as glibc frees it at once, beside a JVM whose own
+        # memory (its compilers' arenas, its collector's threads) holds still (CapturesTest.java).
+        set_property(TEST ${lane}_captures APPEND PROPERTY ENVIRONMENT GLIBC_TUNABLES=glibc.malloc.mmap_threshold=131072
+            "JDK_JAVA_OPTIONS=-XX:+UseSerialGC -XX:TieredStopAtLevel=1")
         # In a deployment that QtJambi keeps: made by a first run, used as it is by a second.
         set(kept ${CMAKE_CURRENT_BINARY_DIR}/${lane}_kept_deployment)
         add_test(NAME ${lane}_kept_deployment COMMAND /bin/sh -c "rm -rf \"$1\" && shift && \"$@\" && \"$@\"" sh ${kept}
@@ -421,14 +427,22 @@ if(ZORV_LANE_trees)
 endif()
 
 # The upstream tarball, git archive of the commit: the same bytes from any clone; and the release
-# marks, whose version names the release's bytes alone (scripts/version).
+# marks, whose version names the release's bytes alone (scripts/version), and whose Maven form
+# Maven's own ordering (the maven-artifact jar of the Maven that runs) puts where it belongs.
 find_program(git git)
 find_program(dpkg-source dpkg-source)
 find_program(dch dch)
-zorv_lane(package_source git dpkg-source dch)
+set(maven-artifact "")
+if(mvn)
+    file(REAL_PATH "${mvn}" maven_home)
+    cmake_path(GET maven_home PARENT_PATH maven_home)
+    cmake_path(GET maven_home PARENT_PATH maven_home)
+    file(GLOB maven-artifact "${maven_home}/lib/maven-artifact-*.jar")
+endif()
+zorv_lane(package_source git dpkg-source dch java maven-artifact)
 if(ZORV_LANE_package_source)
     zorv_add_stopping_test(package_source 100 ${CMAKE_CURRENT_SOURCE_DIR}/package-source
-        ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/package-source)
+        ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/package-source ${maven-artifact})
     set_tests_properties(package_source PROPERTIES LABELS uninstrumented SKIP_RETURN_CODE 77)
 endif()
 

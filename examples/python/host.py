@@ -54,6 +54,9 @@ def main():
         url = QUrl(window.captureWindow())
         capture = fetch_capture(engine, url)
         ok = capture is not None and not capture.isNull() and capture.save(args.snapshot)
+        # Not shown, it goes from the store once written.
+        del capture
+        window.removeCapture(url.toString())
         print(f"host.py: {'wrote' if ok else 'could not write'} {args.snapshot} from {url.toString()}",
               file=sys.stdout if ok else sys.stderr)
         app.exit(0 if ok else 1)

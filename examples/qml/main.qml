@@ -24,6 +24,11 @@ Window {
     function captureWindow(): string {
         return String(WindowUtils.captureImage(window))
     }
+    // Removes a capture that the host has done with, by its URL: a capture stays in memory until
+    // removed, and the store takes its identifier, what follows the URL's prefix.
+    function removeCapture(url: string) {
+        ImageBuffer.remove(url.slice(String(ImageBuffer.toUrl("")).length))
+    }
 
     Component.onCompleted: {
         ImageBuffer.init()

@@ -28,6 +28,7 @@ public class Main {
         QQuickWindow window = (QQuickWindow) engine.rootObjects().get(0);
         QUrl capture = WindowUtils.of(engine).captureImage(window);
         QSize size = ImageBuffer.of(engine).size(ImageBuffer.idOf(capture));
+        ImageBuffer.of(engine).remove(capture);
         System.out.println("version " + NativeUtilsMeta.of(engine).version() + ", capture "
                 + size.width() + "x" + size.height());
         engine.dispose();

@@ -94,29 +94,47 @@ public final class Host {
         return status[0];
     }
 
-    /** Captures the window until the capture shows the page, then writes it and ends the loop. */
+    /**
+     * Captures the window until the capture shows the page, then writes it and ends the loop.
+     * None of these captures is shown: each goes from the store once read, and each copy of its
+     * pixels at once (docs/java.md, Captures and memory).
+     */
     private static void snapshotOnceRendered(QQmlApplicationEngine engine, QQuickWindow window, String file,
                                              int[] status) {
         QTimer.singleShot(50, () -> {
+            ImageBuffer imageBuffer = ImageBuffer.of(engine);
             QUrl url = WindowUtils.of(engine).captureImage(window);
-            QPixmap capture = ImageBuffer.of(engine).pixmap(ImageBuffer.idOf(url));
-            if (capture.isNull()) {
-                System.err.println("Host: no capture at " + url.toString());
-                QGuiApplication.exit(status[0] = 1);
-                return;
+            try {
+                if (imageBuffer.size(url).isEmpty()) {
+                    System.err.println("Host: no capture at " + url.toString());
+                    QGuiApplication.exit(status[0] = 1);
+                    return;
+                }
+                if (!showsPage(imageBuffer, url, window)) {
+                    snapshotOnceRendered(engine, window, file, status);
+                    return;
+                }
+                boolean ok = imageBuffer.save(url, file);
+                (ok ? System.out : System.err).println("Host: " + (ok ? "wrote " : "could not write ") + file + " from "
+                                                       + url.toString() + ", beside the page");
+                QGuiApplication.exit(status[0] = ok ? 0 : 1);
+            } finally {
+                imageBuffer.remove(url);
             }
-            // Where the document beside the captures has the page, in the window.
-            QPointF centre = (QPointF) ((QObject) window.property("besideItem")).property("pageCentre");
-            QImage image = capture.toImage();
-            double ratio = capture.devicePixelRatio();
-            if (!image.pixelColor((int) (centre.x() * ratio), (int) (centre.y() * ratio)).equals(PAGE)) {
-                snapshotOnceRendered(engine, window, file, status);
-                return;
-            }
-            boolean ok = capture.save(file);
-            (ok ? System.out : System.err).println("Host: " + (ok ? "wrote " : "could not write ") + file + " from "
-                                                   + url.toString() + ", beside the page");
-            QGuiApplication.exit(status[0] = ok ? 0 : 1);
         });
+    }
+
+    /** Whether the capture has the page's pixels where the document beside the captures shows it. */
+    private static boolean showsPage(ImageBuffer imageBuffer, QUrl url, QQuickWindow window) {
+        QPointF centre = (QPointF) ((QObject) window.property("besideItem")).property("pageCentre");
+        QPixmap capture = imageBuffer.pixmap(url);
+        QImage image = capture.toImage();
+        try {
+            double ratio = capture.devicePixelRatio();
+            return image.pixelColor((int) (centre.x() * ratio), (int) (centre.y() * ratio)).equals(PAGE);
+        } finally {
+            image.dispose();
+            capture.dispose();
+        }
     }
 }

@@ -37,6 +37,12 @@ public final class SingletonsTest {
         return QNativePointer.fromObject(object).pointer();
     }
 
+    /** The version with its last number raised: the release that a snapshot after it leads to. */
+    static String nextUp(String version) {
+        int dot = version.lastIndexOf('.') + 1;
+        return version.substring(0, dot) + (Integer.parseInt(version.substring(dot)) + 1);
+    }
+
     /** Five rounds of the collector, each until a throw-away object is gone. */
     static void collectGarbage() {
         for (int round = 0; round < 5; ++round) {
@@ -57,13 +63,16 @@ public final class SingletonsTest {
         NativeUtils.initialize();
 
         // The jar's manifest says it on the class path; on the module path, the module's name does,
-        // which is the artifact's version: a snapshot's goes on past the release's (-git...).
+        // which is the artifact's version: a snapshot's names the release it leads to
+        // (-snapshot...), the module's own before that release, the next one up after it.
         String version = NativeUtils.class.getPackage().getImplementationVersion();
-        if (version == null && NativeUtils.class.getModule().isNamed())
-            version = NativeUtils.class.getModule().getDescriptor().rawVersion()
-                          .map(raw -> raw.replaceFirst("-git.*", "")).orElse(null);
-        verify(NativeUtilsMeta.of(first).version().toString().equals(version),
-               "the native part's version " + NativeUtilsMeta.of(first).version() + " is the Java jar's " + version);
+        String native_ = NativeUtilsMeta.of(first).version().toString();
+        if (version == null && NativeUtils.class.getModule().isNamed()) {
+            String raw = NativeUtils.class.getModule().getDescriptor().rawVersion().orElse("");
+            String leadsTo = raw.replaceFirst("-snapshot\\..*", "");
+            version = !leadsTo.equals(raw) && leadsTo.equals(nextUp(native_)) ? native_ : leadsTo;
+        }
+        verify(native_.equals(version), "the native part's version " + native_ + " is the Java jar's " + version);
         WindowUtils windowUtils = WindowUtils.of(first);
         ImageBuffer imageBuffer = ImageBuffer.of(first);
         long windowUtilsAddress = address(windowUtils.object());

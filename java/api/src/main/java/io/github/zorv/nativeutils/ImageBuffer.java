@@ -87,10 +87,29 @@ public final class ImageBuffer extends Singleton {
     /**
      * The pixmap of an entry, as an {@code Image} of this engine gets it: all its device pixels,
      * with the device pixel ratio of the window it was captured from.
+     * <p>
+     * The copy shares its pixels with the entry (width × height × ratio² × 4 bytes for a capture),
+     * and they stay in memory while either holds them: {@link #remove(String)} frees them only
+     * once the copy is let go too. QtJambi lets it go when the copy is disposed, or after the
+     * garbage collector has found it unreachable and the event loop has run, which a loop of
+     * captures may not give for hundreds of them. So dispose of it once read, and of each
+     * {@code QImage} made of it (which holds pixels of its own):
+     * <pre>{@code
+     * QPixmap capture = imageBuffer.pixmap(url);
+     * QImage image = capture.toImage();
+     * try {
+     *     QColor corner = image.pixelColor(0, 0);
+     * } finally {
+     *     image.dispose();
+     *     capture.dispose();
+     * }
+     * imageBuffer.remove(url); // once no Image shows it
+     * }</pre>
+     * To write an entry to a file, {@link #save(QUrl, String)} holds no copy.
      *
      * @param id the bare identifier or the entry's URL text; null for the empty identifier
-     * @return a shared copy of the pixmap; a null pixmap ({@link QPixmap#isNull()}) when there is
-     *         no such entry or it holds a failed grab
+     * @return a copy of the pixmap that shares its pixels; a null pixmap ({@link QPixmap#isNull()})
+     *         when there is no such entry or it holds a failed grab
      */
     public QPixmap pixmap(String id) {
         check("pixmap");
@@ -100,17 +119,51 @@ public final class ImageBuffer extends Singleton {
     }
 
     /**
-     * The pixmap of the entry of that URL, as {@link #pixmap(String)} of its text.
+     * The pixmap of the entry of that URL, as {@link #pixmap(String)} of its text; dispose of it
+     * once read.
      *
      * @param url a URL of the store; null for the empty identifier
-     * @return a shared copy of the pixmap; a null pixmap when there is no such entry
+     * @return a copy of the pixmap that shares its pixels; a null pixmap when there is no such entry
      */
     public QPixmap pixmap(QUrl url) {
         return pixmap(text(url));
     }
 
     /**
-     * Erases an entry; nothing when there is none.
+     * Writes an entry's pixmap, all its device pixels, to a file, in the format that the file's
+     * suffix names ({@code .png}, {@code .jpg}, ...: those of {@link QPixmap#save(String)}), and
+     * keeps no copy of it: the entry's memory goes with {@link #remove(String)}.
+     *
+     * @param id the bare identifier or the entry's URL text; null for the empty identifier
+     * @param fileName the file to write
+     * @return whether it was written; false when there is no such entry, it holds a failed grab,
+     *         or Qt could not write the file in that format
+     */
+    public boolean save(String id, String fileName) {
+        QPixmap pixmap = pixmap(id);
+        try {
+            return !pixmap.isNull() && pixmap.save(fileName);
+        } finally {
+            pixmap.dispose();
+        }
+    }
+
+    /**
+     * Writes the pixmap of the entry of that URL to a file, as {@link #save(String, String)} of
+     * its text.
+     *
+     * @param url a URL of the store; null for the empty identifier
+     * @param fileName the file to write
+     * @return whether it was written
+     */
+    public boolean save(QUrl url, String fileName) {
+        return save(text(url), fileName);
+    }
+
+    /**
+     * Erases an entry; nothing when there is none. An entry stays in the store until removed,
+     * also once nothing shows it: remove each capture once it is no longer shown (an
+     * {@code Image} that shows it keeps its own copy until its source changes).
      *
      * @param id the bare identifier or the entry's URL text; null for the empty identifier
      */
