@@ -2,9 +2,10 @@
 // Reproducers of the Qt faults that the capture avoids, with Qt alone (docs/qt-faults.md). Each
 // says what Qt did; a fault that Qt has mended prints "not reproduced" and exits 0.
 //   qt-faults closed-window | unwritten-rows | stale-swapchain | frame-callback | scaled-output |
-//             software-rows | stale-framebuffer
+//             software-rows | stale-framebuffer | software-thread-hidden | grab-in-destructor
 #include <QtCore/qtimer.h>
 #include <QtGui/qguiapplication.h>
+#include <QtQuick/qquickitem.h>
 #include <QtQuick/qquickwindow.h>
 #include <QtQuick/qsgrendererinterface.h>
 #include <QtTest/qsignalspy.h>
@@ -148,6 +149,34 @@ int staleFramebuffer()
     return report(otherPixels(grab) > 0, "the grab holds pixels that no frame of the window drew");
 }
 
+// With QT_QUICK_BACKEND=software QSG_RENDER_LOOP=threaded: the render thread lets the window's
+// backing store go as the window is hidden, and its grab of the hidden window reads through none:
+// SIGSEGV in QBackingStore::handle() on the render thread.
+int softwareThreadHidden()
+{
+    auto window = shown({200, 100});
+    window->hide();
+    const QImage grab = window->grabWindow();
+    std::printf("grab %d x %d\n", grab.width(), grab.height());
+    return report(false, "the grab of a hidden window returned");
+}
+
+// A grab made inside ~QQuickWindow, from a child item's destroyed: the render loop has let the
+// window's scene graph go. The threaded RHI loop frees the render context (SIGSEGV); the software
+// scene graph crashes in syncSceneGraph.
+int grabInDestructor()
+{
+    auto other = shown({50, 50});
+    auto *window = shown({200, 100}).release();
+    auto *item = new QQuickItem(window->contentItem());
+    item->setParent(window->contentItem());
+    QImage grab;
+    QObject::connect(item, &QObject::destroyed, [&] { grab = window->grabWindow(); });
+    delete window;
+    std::printf("grab %d x %d\n", grab.width(), grab.height());
+    return report(false, "the grab inside the window's destructor returned");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -157,12 +186,13 @@ int main(int argc, char **argv)
     const struct { const char *name; int (*run)(); } faults[] = {
         {"closed-window", closedWindow}, {"unwritten-rows", unwrittenRows}, {"stale-swapchain", staleSwapchain},
         {"frame-callback", frameCallback}, {"scaled-output", scaledOutput}, {"software-rows", softwareRows},
-        {"stale-framebuffer", staleFramebuffer}};
+        {"stale-framebuffer", staleFramebuffer}, {"software-thread-hidden", softwareThreadHidden},
+        {"grab-in-destructor", grabInDestructor}};
     for (const auto &entry : faults) {
         if (std::strcmp(fault, entry.name) == 0)
             return entry.run();
     }
     std::fprintf(stderr, "usage: qt-faults closed-window|unwritten-rows|stale-swapchain|frame-callback|scaled-output|"
-                         "software-rows|stale-framebuffer\n");
+                         "software-rows|stale-framebuffer|software-thread-hidden|grab-in-destructor\n");
     return 2;
 }
