@@ -116,6 +116,15 @@ bool softwareRendersOnThread()
     return threaded;
 }
 
+// Whether the grab is the image of the window's backing store itself, over its memory (on X11 and
+// Wayland, memory shared with the display server), which the window's next frame paints over and
+// a hide, a close or a resize frees: so the software scene graph's threaded loop hands it back
+// (its basic loop hands back a copy). The capture then copies what it keeps, once.
+bool grabIsBackingStore(QQuickWindow *window)
+{
+    return softwareRendersOnThread() && !QSGRendererInterface::isApiRhiBased(window->rendererInterface()->graphicsApi());
+}
+
 // Whether Qt can grab the window on the software scene graph. Its render loops paint into the
 // platform window's backing store: on Wayland that crashes where the platform window is gone, and
 // the threaded loop lets the store go as the window is hidden or closed and makes it again only as
@@ -347,7 +356,9 @@ QPixmap grab(QQuickWindow *window)
     const QRect drawn = drawnPart(frame, window, target);
     if (drawn.isEmpty())
         return {};
-    if (drawn != frame.rect())
+    if (grabIsBackingStore(window))
+        frame = frame.copy(drawn);
+    else if (drawn != frame.rect())
         frame = part(std::move(frame), drawn);
     QPixmap pixmap = QPixmap::fromImage(std::move(frame), Qt::NoFormatConversion);
     pixmap.setDevicePixelRatio(window->devicePixelRatio());
