@@ -116,6 +116,44 @@ bool softwareRendersOnThread()
     return threaded;
 }
 
+// What the software scene graph's threaded render loop has done last with the window's backing
+// store, as the window's events tell it, from its first capture on: the loop lets the store go as
+// the window is hidden, at once, while QWindow has it exposed until the platform's answer comes
+// (a window hidden and shown again in one turn is exposed for it), and makes the store again as
+// the window is exposed. A child of the window, so it goes with it and lives on its thread.
+class BackingStoreWatch : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit BackingStoreWatch(QQuickWindow *window) : QObject(window) { window->installEventFilter(this); }
+
+    bool released() const { return isReleased; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide)
+            isReleased = true;
+        else if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed())
+            isReleased = false;
+        return false;
+    }
+
+private:
+    bool isReleased = false;
+};
+
+// Whether the software threaded render loop has let the window's backing store go since it last
+// exposed the window; the window is watched from here on.
+bool backingStoreReleased(QQuickWindow *window)
+{
+    if (const auto *watch = window->findChild<BackingStoreWatch *>(QString(), Qt::FindDirectChildrenOnly))
+        return watch->released();
+    new BackingStoreWatch(window); // the window owns it
+    return false;
+}
+
 // Whether the grab is the image of the window's backing store itself, over its memory (on X11 and
 // Wayland, memory shared with the display server), which the window's next frame paints over and
 // a hide, a close or a resize frees: so the software scene graph's threaded loop hands it back
@@ -131,8 +169,10 @@ bool grabIsBackingStore(QQuickWindow *window)
 // the window is exposed, and grabs in between through none (a crash on its render thread).
 bool softwareCanGrab(QQuickWindow *window, bool shown)
 {
-    if (softwareRendersOnThread())
-        return shown;
+    if (softwareRendersOnThread()) {
+        const bool released = backingStoreReleased(window);
+        return shown && !released;
+    }
     return window->handle();
 }
 
@@ -497,3 +537,5 @@ void WindowUtils::setRadius(QQuickWindow *win, double radius)
         return;
     win->setMask(WindowUtilsPrivate::roundedRegion(win->geometry().size(), radius));
 }
+
+#include "windowutils.moc"

@@ -900,11 +900,12 @@ void tst_WindowUtils::captureAsWindowReappearsInSameTurn_data()
 }
 
 // Hidden or closed and shown again, and captured before the event loop runs, so before the
-// platform has exposed the window again. Qt cannot grab it there on an RHI scene graph after a
-// close (no swapchain until the expose), nor on the software one's threaded render loop (no
-// backing store until the expose: Qt crashes), nor on Wayland (no buffers): the failed grab. The
-// software scene graph's basic loop paints it into the platform window's backing store, and the
-// RHI loops render a hidden window into the swapchain it kept: a render of the window as it is.
+// platform has exposed the window again (after a hide, QWindow has it exposed until the platform's
+// answer comes). Qt cannot grab it there on an RHI scene graph after a close (no swapchain until
+// the expose), nor on the software one's threaded render loop (no backing store until the expose:
+// Qt crashes), nor on Wayland (no buffers): the failed grab. The software scene graph's basic loop
+// paints it into the platform window's backing store, and the RHI loops render a hidden window
+// into the swapchain it kept: a render of the window as it is.
 void tst_WindowUtils::captureAsWindowReappearsInSameTurn()
 {
     QFETCH(bool, closed);
@@ -914,16 +915,16 @@ void tst_WindowUtils::captureAsWindowReappearsInSameTurn()
     QVERIFY(view);
     const bool software = view->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
     const bool threaded = qEnvironmentVariable("QSG_RENDER_LOOP") == u"threaded"_s;
-    // There the window stays exposed for Qt until the platform's answer to the hide comes, while
-    // the render loop let its backing store go at once, and no public state tells it.
-    if (software && threaded && !closed)
-        QSKIP("Qt's software threaded loop crashes on this grab, and nothing shows it (docs/qt-faults.md)");
+    // Watched from a first capture on, as a user's window that is captured again.
+    if (threaded)
+        ImageBuffer::get()->remove(idOf(WindowUtils::get()->captureImage(view.get())));
     if (closed)
         view->close();
     else
         view->hide();
     view->show();
-    const bool rendered = view->isExposed() || (!onWayland() && (software ? !threaded : !closed));
+    // The software threaded loop has let the backing store go, whatever QWindow says of the expose.
+    const bool rendered = !(software && threaded) && (view->isExposed() || (!onWayland() && (software || !closed)));
     const QUrl url = WindowUtils::get()->captureImage(view.get());
     const QString id = idOf(url);
     QVERIFY2(!id.isEmpty(), qPrintable(url.toString()));
