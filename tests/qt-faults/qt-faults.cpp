@@ -2,7 +2,8 @@
 // Reproducers of the Qt faults that the capture avoids, with Qt alone (docs/qt-faults.md). Each
 // says what Qt did; a fault that Qt has mended prints "not reproduced" and exits 0.
 //   qt-faults closed-window | unwritten-rows | stale-swapchain | frame-callback | scaled-output |
-//             software-rows | stale-framebuffer | software-thread-hidden | grab-in-destructor
+//             software-rows | stale-framebuffer | software-thread-hidden | software-thread-shown-again |
+//             software-thread-shared | grab-in-destructor
 #include <QtCore/qtimer.h>
 #include <QtGui/qguiapplication.h>
 #include <QtQuick/qquickitem.h>
@@ -158,7 +159,34 @@ int softwareThreadHidden()
     window->hide();
     const QImage grab = window->grabWindow();
     std::printf("grab %d x %d\n", grab.width(), grab.height());
-    return report(false, "the grab of a hidden window returned");
+    return report(false, "the grab of a hidden window crashes");
+}
+
+// The same for a window hidden and shown again in one turn: QWindow still has it exposed, as the
+// platform's answer to the hide has not come, while the render thread let the store go at once.
+int softwareThreadShownAgain()
+{
+    auto window = shown({200, 100});
+    window->hide();
+    window->show();
+    std::printf("exposed %d\n", int(window->isExposed()));
+    const QImage grab = window->grabWindow();
+    std::printf("grab %d x %d\n", grab.width(), grab.height());
+    return report(false, "the grab of a window hidden and shown again crashes");
+}
+
+// With QT_QUICK_BACKEND=software QSG_RENDER_LOOP=threaded: the grab is the backing store's own
+// image, over its memory (shared with the X server), so the window's next frame paints over it.
+int softwareThreadShared()
+{
+    auto window = shown({200, 100});
+    const QImage grab = window->grabWindow();
+    window->setColor(Qt::blue);
+    QSignalSpy frames(window.get(), &QQuickWindow::frameSwapped);
+    (void)frames.wait(2000);
+    const QColor after = grab.pixelColor(10, 10);
+    std::printf("grab's pixel after a blue frame: %s\n", qPrintable(after.name()));
+    return report(after != QColor(Qt::red), "the grab changed with the window's next frame");
 }
 
 // A grab made inside ~QQuickWindow, from a child item's destroyed: the render loop has let the
@@ -174,7 +202,7 @@ int grabInDestructor()
     QObject::connect(item, &QObject::destroyed, [&] { grab = window->grabWindow(); });
     delete window;
     std::printf("grab %d x %d\n", grab.width(), grab.height());
-    return report(false, "the grab inside the window's destructor returned");
+    return report(false, "the grab inside the window's destructor crashes");
 }
 
 } // namespace
@@ -187,12 +215,14 @@ int main(int argc, char **argv)
         {"closed-window", closedWindow}, {"unwritten-rows", unwrittenRows}, {"stale-swapchain", staleSwapchain},
         {"frame-callback", frameCallback}, {"scaled-output", scaledOutput}, {"software-rows", softwareRows},
         {"stale-framebuffer", staleFramebuffer}, {"software-thread-hidden", softwareThreadHidden},
+        {"software-thread-shown-again", softwareThreadShownAgain}, {"software-thread-shared", softwareThreadShared},
         {"grab-in-destructor", grabInDestructor}};
     for (const auto &entry : faults) {
         if (std::strcmp(fault, entry.name) == 0)
             return entry.run();
     }
     std::fprintf(stderr, "usage: qt-faults closed-window|unwritten-rows|stale-swapchain|frame-callback|scaled-output|"
-                         "software-rows|stale-framebuffer|software-thread-hidden|grab-in-destructor\n");
+                         "software-rows|stale-framebuffer|software-thread-hidden|software-thread-shown-again|"
+                         "software-thread-shared|grab-in-destructor\n");
     return 2;
 }
