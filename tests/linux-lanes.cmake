@@ -94,10 +94,12 @@ if(ZORV_LANE_display)
     zorv_add_server_test(display_windowutils_opengl_basic_loop LABEL display SERVER ${xvfb}
         ENVIRONMENT ${scene_graph_env_opengl} QSG_RENDER_LOOP=basic QT_SCALE_FACTOR=1.5
         COMMAND $<TARGET_FILE:tst_windowutils> ${window_state_cases})
-    # The software scene graph's threaded render loop, which a user asks for by name.
+    # The software scene graph's threaded render loop, which a user asks for by name. Qt deadlocks
+    # there now and then as a window is deleted, so the tests keep their windows and leave out the
+    # capture inside a window's destructor (docs/qt-faults.md).
     zorv_add_server_test(display_windowutils_software_threaded_loop LABEL display SERVER ${xvfb}
         ENVIRONMENT ${scene_graph_env_software} QSG_RENDER_LOOP=threaded
-        COMMAND $<TARGET_FILE:tst_windowutils> ${window_state_cases})
+        COMMAND $<TARGET_FILE:tst_windowutils> captureInWindowState captureAsWindowReappearsInSameTurn)
     foreach(scene_graph software opengl)
         zorv_add_server_test(display_quickwidget_${scene_graph} LABEL display SERVER ${xvfb}
             ENVIRONMENT ${scene_graph_env_${scene_graph}} COMMAND $<TARGET_FILE:tst_quickwidget>)

@@ -121,12 +121,26 @@ bool waylandFreesFrameCallbackTwice()
     return onWayland() && QLibraryInfo::version() < QVersionNumber(6, 4, 3);
 }
 
+// Whether Qt's software scene graph runs its threaded render loop, which now and then deadlocks in
+// a window's destructor: the render thread takes the release awake, and then waits for events for
+// ever while the GUI thread waits for it (qt-faults software-thread-destroy, docs/qt-faults.md).
+bool softwareThreadHangsOnDelete()
+{
+    return qEnvironmentVariable("QT_QUICK_BACKEND") == u"software"_s
+        && qEnvironmentVariable("QSG_RENDER_LOOP") == u"threaded"_s;
+}
+
 // Deletes a window once Qt's Wayland client has handled the compositor's answer to its last
 // frame, where that client may free the answer twice. A window not exposed has no frame waiting.
+// Where deleting a window may deadlock, it is hidden and kept for the process's life instead.
 struct DeleteAfterLastFrame
 {
     void operator()(QQuickView *view) const
     {
+        if (softwareThreadHangsOnDelete()) {
+            view->hide();
+            return; // kept on purpose, not deleted
+        }
         if (view->isExposed() && waylandFreesFrameCallbackTwice()) {
             UpdateRequestCatcher catcher;
             view->installEventFilter(&catcher);

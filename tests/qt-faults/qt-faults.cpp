@@ -3,7 +3,7 @@
 // says what Qt did; a fault that Qt has mended prints "not reproduced" and exits 0.
 //   qt-faults closed-window | unwritten-rows | stale-swapchain | frame-callback | scaled-output |
 //             software-rows | stale-framebuffer | software-thread-hidden | software-thread-shown-again |
-//             software-thread-shared | grab-in-destructor
+//             software-thread-shared | software-thread-destroy | grab-in-destructor
 #include <QtCore/qtimer.h>
 #include <QtGui/qguiapplication.h>
 #include <QtQuick/qquickitem.h>
@@ -189,6 +189,22 @@ int softwareThreadShared()
     return report(after != QColor(Qt::red), "the grab changed with the window's next frame");
 }
 
+// With QT_QUICK_BACKEND=software QSG_RENDER_LOOP=threaded: a window deleted while its render
+// thread is awake (it takes the release in its run loop, not asleep) leaves that thread waiting for
+// events for ever, and the GUI thread waiting for it in ~QQuickWindow. Runs until that happens or
+// 100 windows went; a hang is the fault.
+int softwareThreadDestroy()
+{
+    auto other = shown({50, 50});
+    for (int round = 0; round < 100; ++round) {
+        auto window = shown({120, 81});
+        window->hide();
+        std::printf("window %d\n", round);
+        std::fflush(stdout);
+    }
+    return report(false, "100 windows went without a hang");
+}
+
 // A grab made inside ~QQuickWindow, from a child item's destroyed: the render loop has let the
 // window's scene graph go. The threaded RHI loop frees the render context (SIGSEGV); the software
 // scene graph crashes in syncSceneGraph.
@@ -216,6 +232,7 @@ int main(int argc, char **argv)
         {"frame-callback", frameCallback}, {"scaled-output", scaledOutput}, {"software-rows", softwareRows},
         {"stale-framebuffer", staleFramebuffer}, {"software-thread-hidden", softwareThreadHidden},
         {"software-thread-shown-again", softwareThreadShownAgain}, {"software-thread-shared", softwareThreadShared},
+        {"software-thread-destroy", softwareThreadDestroy},
         {"grab-in-destructor", grabInDestructor}};
     for (const auto &entry : faults) {
         if (std::strcmp(fault, entry.name) == 0)
@@ -223,6 +240,6 @@ int main(int argc, char **argv)
     }
     std::fprintf(stderr, "usage: qt-faults closed-window|unwritten-rows|stale-swapchain|frame-callback|scaled-output|"
                          "software-rows|stale-framebuffer|software-thread-hidden|software-thread-shown-again|"
-                         "software-thread-shared|grab-in-destructor\n");
+                         "software-thread-shared|software-thread-destroy|grab-in-destructor\n");
     return 2;
 }
