@@ -53,13 +53,11 @@ set(quiet_environment "QT_MESSAGE_PATTERN=%{type}: %{message}")
 set(warned "(^|\n)(warning|critical|fatal): ")
 
 # A QQuickWidget's window, which a render control renders, captured on the display servers' lanes,
-# where the widget's top-level window is a real one (tst_quickwidget).
+# where the widget's top-level window is a real one (tst_quickwidget, built below for them).
 find_package(Qt6 QUIET COMPONENTS QuickWidgets)
 set(Qt6QuickWidgets Qt6QuickWidgets-NOTFOUND)
 if(TARGET Qt6::QuickWidgets)
     set(Qt6QuickWidgets Qt6::QuickWidgets)
-    add_executable(tst_quickwidget tst_quickwidget.cpp)
-    target_link_libraries(tst_quickwidget PRIVATE Qt6::Test Qt6::QuickWidgets zorv_native_utils::zorv_native_utils)
 endif()
 # The window states, for the lanes that change only the render loop or the platform's name.
 set(window_state_cases captureInWindowState captureInsideWindowDestructor captureAsWindowReappearsInSameTurn)
@@ -149,6 +147,11 @@ if(ZORV_LANE_wayland)
                 QT_SCALE_FACTOR=${factor} COMMAND $<TARGET_FILE:tst_windowutils>)
         endforeach()
     endforeach()
+endif()
+
+if(ZORV_LANE_display OR ZORV_LANE_wayland)
+    add_executable(tst_quickwidget tst_quickwidget.cpp)
+    target_link_libraries(tst_quickwidget PRIVATE Qt6::Test Qt6::QuickWidgets zorv_native_utils::zorv_native_utils)
 endif()
 
 # The memcheck lane: valgrind's memcheck over the test of applications on threads that end, whose
