@@ -10,11 +10,23 @@
 #include <QtGui/qguiapplication.h>
 #include <QtGui/qpainterpath.h>
 #include <QtGui/qpixmap.h>
+#include <QtQuick/qquickrendercontrol.h>
 #include <QtQuick/qquickwindow.h>
 #include <QtQuick/qsgrendererinterface.h>
 
-#ifdef ZORV_HAVE_XCB
+// What Qt newer than 6.4 adds that the capture uses, in one place: Qt's Wayland client says what it
+// is through QNativeInterface::QWaylandApplication from Qt 6.5, where Qt's GUI library is built for
+// Wayland.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+#if QT_CONFIG(wayland)
+#define ZORV_HAVE_WAYLAND_INTERFACE
+#endif
+#endif
+
+#if defined(ZORV_HAVE_XCB) || defined(ZORV_HAVE_WAYLAND_INTERFACE)
 #include <QtGui/qguiapplication_platform.h>
+#endif
+#ifdef ZORV_HAVE_XCB
 #include <xcb/xcb.h>
 #endif
 
@@ -84,22 +96,112 @@ bool rhiFramesAreBuffers()
     return buffers;
 }
 
-// Whether Qt can grab the window as it is (Qt's faults: docs/qt-faults.md). Qt's RHI render loops
-// grab into the window's swapchain, which they release when the platform window goes (the window
-// closed or destroyed) and make again only on the next expose, yet grab a window whose scene
-// graph lives on without one: the threaded loop crashes in QRhi::beginFrame, the basic loop builds
-// a swapchain for no surface, in every release up to 6.8 at least. A window whose scene graph was
-// never initialized they render offscreen. The software scene graph paints into the platform
-// window's backing store, which on Wayland crashes where the platform window is gone. Qt's
-// Wayland client lets a hidden window's buffers go, so a grab of one holds what they held.
+// Whether the application's windows are Wayland's. Qt's Wayland plugins answer to several names
+// (wayland, wayland-egl, wayland-brcm, in every release from 6.4 to 6.12), which the user picks;
+// from Qt 6.5 Qt says it whatever the name.
+bool onWayland()
+{
+#ifdef ZORV_HAVE_WAYLAND_INTERFACE
+    return qGuiApp->nativeInterface<QNativeInterface::QWaylandApplication>() != nullptr;
+#else
+    const QString name = QGuiApplication::platformName();
+    return name == QLatin1String("wayland") || name == QLatin1String("wayland-egl")
+        || name == QLatin1String("wayland-brcm");
+#endif
+}
+
+// Whether the software scene graph renders on a thread of its own: Qt picks that render loop only
+// where QSG_RENDER_LOOP names it, read once (QSGSoftwareAdaptation).
+bool softwareRendersOnThread()
+{
+    static const bool threaded = qgetenv("QSG_RENDER_LOOP") == "threaded";
+    return threaded;
+}
+
+// What the software scene graph's threaded render loop has done last with the window's backing
+// store, as the window's events tell it, from its first capture on: the loop lets the store go as
+// the window is hidden, at once, while QWindow has it exposed until the platform's answer comes
+// (a window hidden and shown again in one turn is exposed for it), and makes the store again as
+// the window is exposed. A child of the window, so it goes with it and lives on its thread.
+class BackingStoreWatch : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit BackingStoreWatch(QQuickWindow *window) : QObject(window) { window->installEventFilter(this); }
+
+    bool released() const { return isReleased; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide)
+            isReleased = true;
+        else if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed())
+            isReleased = false;
+        return false;
+    }
+
+private:
+    bool isReleased = false;
+};
+
+// Whether the software threaded render loop has let the window's backing store go since it last
+// exposed the window; the window is watched from here on.
+bool backingStoreReleased(QQuickWindow *window)
+{
+    if (const auto *watch = window->findChild<BackingStoreWatch *>(QString(), Qt::FindDirectChildrenOnly))
+        return watch->released();
+    new BackingStoreWatch(window); // the window owns it
+    return false;
+}
+
+// Whether the grab is the image of the window's backing store itself, over its memory (on X11 and
+// Wayland, memory shared with the display server), which the window's next frame paints over and
+// a hide, a close or a resize frees: so the software scene graph's threaded loop hands it back
+// (its basic loop hands back a copy). The capture then copies what it keeps, once.
+bool grabIsBackingStore(QQuickWindow *window)
+{
+    return softwareRendersOnThread() && !QSGRendererInterface::isApiRhiBased(window->rendererInterface()->graphicsApi());
+}
+
+// Whether Qt can grab the window on the software scene graph. Its render loops paint into the
+// platform window's backing store: on Wayland that crashes where the platform window is gone, and
+// the threaded loop lets the store go as the window is hidden or closed and makes it again only as
+// the window is exposed, and grabs in between through none (a crash on its render thread).
+bool softwareCanGrab(QQuickWindow *window, bool shown)
+{
+    if (softwareRendersOnThread()) {
+        const bool released = backingStoreReleased(window);
+        return shown && !released;
+    }
+    return window->handle();
+}
+
+// Whether Qt can grab the window as it is (Qt's faults: docs/qt-faults.md). Inside its destructor
+// (a child item's destroyed, the window's own) the window has let go of its content item, after
+// its render loop let go of its scene graph, whose renderer interface the threaded loop frees: a
+// grab then crashes. A window that a QQuickRenderControl renders (a QQuickWidget's) has no platform
+// window and is never exposed; Qt grabs it through the render control, into an image of its own on
+// the software scene graph (none on the RHI ones). Qt's RHI render loops grab into the window's
+// swapchain, which they release when the platform window goes (the window closed or destroyed) and
+// make again only on the next expose, yet grab a window whose scene graph lives on without one:
+// the threaded loop crashes in QRhi::beginFrame, the basic loop builds a swapchain for no surface,
+// in every release up to 6.8 at least. A window whose scene graph was never initialized they
+// render offscreen. Qt's Wayland client lets a hidden window's buffers go, so a grab of one holds
+// what they held.
 bool canGrab(QQuickWindow *window)
 {
+    if (!window->contentItem())
+        return false;
+    if (QQuickRenderControl::renderWindowFor(window))
+        return true;
     const bool shown = window->isVisible() && window->isExposed();
-    if (!shown && QGuiApplication::platformName() == QLatin1String("wayland"))
+    if (!shown && onWayland())
         return false;
     QSGRendererInterface *renderer = window->rendererInterface();
     if (!QSGRendererInterface::isApiRhiBased(renderer->graphicsApi()))
-        return window->handle();
+        return softwareCanGrab(window, shown);
     if (!window->isSceneGraphInitialized())
         return offscreenGrabIsWhole(window);
     return renderer->getResource(window, QSGRendererInterface::RhiSwapchainResource);
@@ -344,7 +446,7 @@ void grabFrame(QQuickWindow *window, Grab *grab)
 QSize softwareDrawnSize(const QImage &frame, QQuickWindow *window)
 {
     const qreal ratio = window->devicePixelRatio();
-    if (frame.devicePixelRatio() == ratio || QGuiApplication::platformName() != QLatin1String("wayland"))
+    if (frame.devicePixelRatio() == ratio || !onWayland())
         return wholePixels(window->size(), ratio);
     return wholePixels(window->size() - QSize(1, 1), ratio);
 }
@@ -395,7 +497,7 @@ QRect drawnPart(Grab &grab, QQuickWindow *window)
 // as it loads.
 QPixmap grab(QQuickWindow *window)
 {
-    if (deviceSize(window).isEmpty() || !canGrab(window))
+    if (!canGrab(window) || deviceSize(window).isEmpty())
         return {};
     Grab grab{{}, {}, ServerSize(window)};
     grabFrame(window, &grab);
@@ -410,7 +512,9 @@ QPixmap grab(QQuickWindow *window)
     if (drawn.isEmpty())
         return {};
     QImage frame = std::move(grab.frame);
-    if (drawn != frame.rect())
+    if (grabIsBackingStore(window))
+        frame = frame.copy(drawn);
+    else if (drawn != frame.rect())
         frame = part(std::move(frame), drawn);
     QPixmap pixmap = QPixmap::fromImage(std::move(frame), Qt::NoFormatConversion);
     pixmap.setDevicePixelRatio(window->devicePixelRatio());
@@ -549,3 +653,5 @@ void WindowUtils::setRadius(QQuickWindow *win, double radius)
         return;
     win->setMask(WindowUtilsPrivate::roundedRegion(win->geometry().size(), radius));
 }
+
+#include "windowutils.moc"

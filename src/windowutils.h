@@ -41,9 +41,11 @@ public:
     // and the window's device pixel ratio, and the recorded size is the window's; it holds only
     // pixels that Qt drew, so at a fractional ratio, or where Qt scales a window that the platform
     // sized itself, it can be a pixel smaller or larger each way. Where Qt gives no render of the
-    // window as it is (the grab fails; the window was closed; on OpenGL it was resized and has not
-    // rendered its new size yet; on Wayland it is hidden), the entry is a null pixmap recorded as
-    // 0 x 0, as it is for a window of no area.
+    // window as it is (the grab fails; the window was closed, or is inside its destructor; on
+    // OpenGL it was resized and has not rendered its new size yet; on Wayland, and on the software
+    // scene graph's threaded render loop, it is hidden or not yet exposed again), the entry is a
+    // null pixmap recorded as 0 x 0, as it is for a window of no area. A QQuickWidget's window
+    // captures as Qt grabs it: on OpenGL, where Qt gives no image, as the failed grab.
     Q_INVOKABLE QUrl captureImage(QQuickWindow *source);
     // Sets the window's mask to a rectangle of its current size with corners of the
     // given radius (truncated), kept inside the window. Corners too large to reach into

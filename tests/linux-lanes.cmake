@@ -52,6 +52,16 @@ set(webview_warned "Qt WebEngine seems to be initialized from a plugin")
 set(quiet_environment "QT_MESSAGE_PATTERN=%{type}: %{message}")
 set(warned "(^|\n)(warning|critical|fatal): ")
 
+# A QQuickWidget's window, which a render control renders, captured on the display servers' lanes,
+# where the widget's top-level window is a real one (tst_quickwidget, built below for them).
+find_package(Qt6 QUIET COMPONENTS QuickWidgets)
+set(Qt6QuickWidgets Qt6QuickWidgets-NOTFOUND)
+if(TARGET Qt6::QuickWidgets)
+    set(Qt6QuickWidgets Qt6::QuickWidgets)
+endif()
+# The window states, for the lanes that change only the render loop or the platform's name.
+set(window_state_cases captureInWindowState captureInsideWindowDestructor captureAsWindowReappearsInSameTurn)
+
 # The display lane: an X server of its own (Xvfb), on the OpenGL scene graph (Mesa's software
 # rasteriser where there is no GPU, as hosts run on a desktop) and the software one, at device
 # pixel ratio 1, 2 and 1.5.
@@ -62,7 +72,7 @@ find_package(X11 QUIET)
 # Qt's OpenGL on X11 through EGL, which QT_XCB_GL_INTEGRATION=xcb_egl picks instead of GLX.
 find_file(qt6-xcb-egl libqxcb-egl-integration.so
     PATHS "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS}/xcbglintegrations" NO_DEFAULT_PATH)
-zorv_lane(display xvfb-run xauth X11_X11_LIB qt6-xcb-egl)
+zorv_lane(display xvfb-run xauth X11_X11_LIB qt6-xcb-egl Qt6QuickWidgets)
 if(ZORV_LANE_display)
     target_sources(tst_windowutils PRIVATE xclient.cpp)
     target_link_libraries(tst_windowutils PRIVATE X11::X11)
@@ -91,7 +101,17 @@ if(ZORV_LANE_display)
     # Qt picks the threaded render loop on an X server; the window states on the basic one too.
     zorv_add_server_test(display_windowutils_opengl_basic_loop LABEL display SERVER ${xvfb}
         ENVIRONMENT ${scene_graph_env_opengl} QSG_RENDER_LOOP=basic QT_SCALE_FACTOR=1.5
-        COMMAND $<TARGET_FILE:tst_windowutils> captureInWindowState)
+        COMMAND $<TARGET_FILE:tst_windowutils> ${window_state_cases})
+    # The software scene graph's threaded render loop, which a user asks for by name. Qt deadlocks
+    # there now and then as a window is deleted, so the tests keep their windows and leave out the
+    # capture inside a window's destructor (docs/qt-faults.md).
+    zorv_add_server_test(display_windowutils_software_threaded_loop LABEL display SERVER ${xvfb}
+        ENVIRONMENT ${scene_graph_env_software} QSG_RENDER_LOOP=threaded
+        COMMAND $<TARGET_FILE:tst_windowutils> captureInWindowState captureAsWindowReappearsInSameTurn)
+    foreach(scene_graph software opengl)
+        zorv_add_server_test(display_quickwidget_${scene_graph} LABEL display SERVER ${xvfb}
+            ENVIRONMENT ${scene_graph_env_${scene_graph}} COMMAND $<TARGET_FILE:tst_quickwidget>)
+    endforeach()
     zorv_add_server_test(display_screenmask LABEL display SERVER ${xvfb}
         ENVIRONMENT ${scene_graph_env_opengl} COMMAND $<TARGET_FILE:tst_screenmask>)
 endif()
@@ -101,10 +121,13 @@ endif()
 # of 1.25, 1.5 and 1.75 gives. Capture and mask as the client sees them:
 # Weston shows no mask.
 find_program(weston weston)
-# Qt 6.10 renamed the plugin from libqwayland-generic.so.
+# Qt 6.10 renamed the plugin from libqwayland-generic.so, and made it one plugin for every name
+# that Qt's Wayland plugins answer to; before, wayland-egl is a plugin of its own.
 find_file(qt6-wayland NAMES libqwayland-generic.so libqwayland.so
     PATHS "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS}/platforms" NO_DEFAULT_PATH)
-zorv_lane(wayland weston qt6-wayland)
+find_file(qt6-wayland-egl NAMES libqwayland-egl.so libqwayland.so
+    PATHS "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS}/platforms" NO_DEFAULT_PATH)
+zorv_lane(wayland weston qt6-wayland qt6-wayland-egl Qt6QuickWidgets)
 if(ZORV_LANE_wayland)
     set(weston_server ${run_on_server} weston)
     foreach(scene_graph software opengl)
@@ -112,6 +135,12 @@ if(ZORV_LANE_wayland)
             ENVIRONMENT ${scene_graph_env_${scene_graph}} COMMAND $<TARGET_FILE:tst_windowutils>)
         zorv_add_server_test(wayland_windowutils_${scene_graph}_scaled LABEL wayland SERVER ${weston_server}
             ENVIRONMENT ${scene_graph_env_${scene_graph}} QT_SCALE_FACTOR=2 COMMAND $<TARGET_FILE:tst_windowutils>)
+        # Under the plugin's other name, which many environments set (run-on-server sets wayland).
+        zorv_add_server_test(wayland_egl_windowutils_${scene_graph}_scaled LABEL wayland SERVER ${weston_server}
+            ENVIRONMENT ${scene_graph_env_${scene_graph}} QT_SCALE_FACTOR=2
+            COMMAND env QT_QPA_PLATFORM=wayland-egl $<TARGET_FILE:tst_windowutils> ${window_state_cases})
+        zorv_add_server_test(wayland_quickwidget_${scene_graph} LABEL wayland SERVER ${weston_server}
+            ENVIRONMENT ${scene_graph_env_${scene_graph}} COMMAND $<TARGET_FILE:tst_quickwidget>)
     endforeach()
     # On an output of scale 2 at scale factors 1.25, 1.5 and 1.75, where the buffer is whole pixels
     # of the output, past or short of the window's device pixels.
@@ -128,6 +157,11 @@ if(ZORV_LANE_wayland)
                 QT_SCALE_FACTOR=${factor} COMMAND $<TARGET_FILE:tst_windowutils>)
         endforeach()
     endforeach()
+endif()
+
+if(ZORV_LANE_display OR ZORV_LANE_wayland)
+    add_executable(tst_quickwidget tst_quickwidget.cpp)
+    target_link_libraries(tst_quickwidget PRIVATE Qt6::Test Qt6::QuickWidgets zorv_native_utils::zorv_native_utils)
 endif()
 
 # The memcheck lane: valgrind's memcheck over the test of applications on threads that end, whose

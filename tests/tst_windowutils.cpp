@@ -50,6 +50,10 @@ private slots:
     void captureOfEmptyWindow();
     void captureInWindowState_data();
     void captureInWindowState();
+    void captureInsideWindowDestructor_data();
+    void captureInsideWindowDestructor();
+    void captureAsWindowReappearsInSameTurn_data();
+    void captureAsWindowReappearsInSameTurn();
     void pixmapOfEitherSceneGraphShownByImage_data();
     void pixmapOfEitherSceneGraphShownByImage();
     void mask_data();
@@ -106,21 +110,41 @@ private:
     const std::function<void()> function;
 };
 
+// Whether the windows are Wayland's, under any name of Qt's Wayland plugin (wayland, wayland-egl,
+// wayland-brcm).
+bool onWayland()
+{
+    return QGuiApplication::platformName().startsWith(u"wayland"_s);
+}
+
 // Whether Qt's Wayland client may free a frame callback twice where the compositor answers it as
 // its window goes (KDE bug 450003), which aborts the process now and then: fixed in qtwayland by
 // eaa7c263, first in Qt 6.4.3 and 6.5.0.
 bool waylandFreesFrameCallbackTwice()
 {
-    return QGuiApplication::platformName() == QLatin1String("wayland")
-        && QLibraryInfo::version() < QVersionNumber(6, 4, 3);
+    return onWayland() && QLibraryInfo::version() < QVersionNumber(6, 4, 3);
+}
+
+// Whether Qt's software scene graph runs its threaded render loop, which now and then deadlocks in
+// a window's destructor: the render thread takes the release awake, and then waits for events for
+// ever while the GUI thread waits for it (qt-faults software-thread-destroy, docs/qt-faults.md).
+bool softwareThreadHangsOnDelete()
+{
+    return qEnvironmentVariable("QT_QUICK_BACKEND") == u"software"_s
+        && qEnvironmentVariable("QSG_RENDER_LOOP") == u"threaded"_s;
 }
 
 // Deletes a window once Qt's Wayland client has handled the compositor's answer to its last
 // frame, where that client may free the answer twice. A window not exposed has no frame waiting.
+// Where deleting a window may deadlock, it is hidden and kept for the process's life instead.
 struct DeleteAfterLastFrame
 {
     void operator()(QQuickView *view) const
     {
+        if (softwareThreadHangsOnDelete()) {
+            view->hide();
+            return; // kept on purpose, not deleted
+        }
         if (view->isExposed() && waylandFreesFrameCallbackTwice()) {
             UpdateRequestCatcher catcher;
             view->installEventFilter(&catcher);
@@ -259,7 +283,7 @@ bool qtScales()
 // which OpenGL captures keep, and draws its software frames no further than its platform window.
 bool capturesMayFallShort()
 {
-    return QGuiApplication::platformName() == QLatin1String("wayland") && qtScales();
+    return onWayland() && qtScales();
 }
 
 // The device pixels of the window that a capture keeps: on the software scene graph those that
@@ -583,7 +607,7 @@ void tst_WindowUtils::captureKeepsWholeWindow()
     const qreal dpr = view->devicePixelRatio();
     // The size the window got: a Wayland compositor may grant another than was asked for.
     const QSize size = view->size();
-    if (QGuiApplication::platformName() != QLatin1String("wayland"))
+    if (!onWayland())
         QCOMPARE(size, QSize(300, 200));
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
     const QUrl url = WindowUtils::get()->captureImage(view.get());
@@ -951,6 +975,99 @@ void tst_WindowUtils::captureInWindowState()
                  qPrintable(u"#%1 at (%2, %3) of a %4 x %5 layout"_s.arg(capture.pixel(at), 8, 16, QChar(u'0'))
                                 .arg(at.x()).arg(at.y()).arg(layout.width()).arg(layout.height())));
     }
+}
+
+enum class Visibility { Shown, Hidden, NeverShown };
+
+void tst_WindowUtils::captureInsideWindowDestructor_data()
+{
+    QTest::addColumn<Visibility>("visibility");
+    QTest::newRow("shown") << Visibility::Shown;
+    QTest::newRow("hidden") << Visibility::Hidden;
+    QTest::newRow("never shown") << Visibility::NeverShown;
+}
+
+// A capture made as the window is destroyed, from the destroyed signal of an item that the window
+// deletes in its destructor, once it has let its content item and its scene graph go: the failed
+// grab, never a crash. Another window stays open, so Qt's render loop lives on.
+void tst_WindowUtils::captureInsideWindowDestructor()
+{
+    QFETCH(Visibility, visibility);
+    auto other = quadrantWindow({50, 50});
+    QVERIFY(other);
+    ShownWindow view;
+    if (visibility == Visibility::NeverShown) {
+        view.reset(new QQuickView);
+        view->resize(120, 81);
+    } else {
+        view = quadrantWindow({120, 81});
+        QVERIFY(view);
+    }
+    if (visibility == Visibility::Hidden)
+        view->hide();
+    QQuickWindow *window = view.get();
+    auto *item = new QQuickItem(window->contentItem());
+    item->setParent(window->contentItem());
+    QUrl url;
+    QObject::connect(item, &QObject::destroyed, [&] {
+        QVERIFY(!window->contentItem());
+        url = WindowUtils::get()->captureImage(window);
+    });
+    view.reset();
+    const QString id = idOf(url);
+    QVERIFY2(!id.isEmpty(), qPrintable(url.toString()));
+    const auto [capture, recorded] = takeCapture(id);
+    QVERIFY(capture.isNull());
+    QCOMPARE(recorded, QSize(0, 0));
+}
+
+void tst_WindowUtils::captureAsWindowReappearsInSameTurn_data()
+{
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("closed and shown again") << true;
+    QTest::newRow("hidden and shown again") << false;
+}
+
+// Hidden or closed and shown again, and captured before the event loop runs, so before the
+// platform has exposed the window again (after a hide, QWindow has it exposed until the platform's
+// answer comes). Qt cannot grab it there on an RHI scene graph after a close (no swapchain until
+// the expose), nor on the software one's threaded render loop (no backing store until the expose:
+// Qt crashes), nor on Wayland (no buffers): the failed grab. The software scene graph's basic loop
+// paints it into the platform window's backing store, and the RHI loops render a hidden window
+// into the swapchain it kept: a render of the window as it is.
+void tst_WindowUtils::captureAsWindowReappearsInSameTurn()
+{
+    QFETCH(bool, closed);
+    auto other = quadrantWindow({50, 50});
+    QVERIFY(other);
+    auto view = quadrantWindow({120, 81}, "yellow");
+    QVERIFY(view);
+    const bool software = view->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
+    const bool threaded = qEnvironmentVariable("QSG_RENDER_LOOP") == u"threaded"_s;
+    // Watched from a first capture on, as a user's window that is captured again.
+    if (threaded)
+        ImageBuffer::get()->remove(idOf(WindowUtils::get()->captureImage(view.get())));
+    if (closed)
+        view->close();
+    else
+        view->hide();
+    view->show();
+    // The software threaded loop has let the backing store go, whatever QWindow says of the expose.
+    const bool rendered = !(software && threaded) && (view->isExposed() || (!onWayland() && (software || !closed)));
+    const QUrl url = WindowUtils::get()->captureImage(view.get());
+    const QString id = idOf(url);
+    QVERIFY2(!id.isEmpty(), qPrintable(url.toString()));
+    const auto [capture, recorded] = takeCapture(id);
+    if (!rendered) {
+        QVERIFY(capture.isNull());
+        QCOMPARE(recorded, QSize(0, 0));
+        return;
+    }
+    QVERIFY(!capture.isNull());
+    QCOMPARE(recorded, view->size());
+    const qreal dpr = view->devicePixelRatio();
+    QCOMPARE(capture.pixelColor((QPointF(30, 20) * dpr).toPoint()), QColor(Qt::red));
+    QCOMPARE(capture.pixelColor((QPointF(90, 60) * dpr).toPoint()), QColor(Qt::yellow));
 }
 
 void tst_WindowUtils::pixmapOfEitherSceneGraphShownByImage_data()

@@ -2,9 +2,11 @@
 // Reproducers of the Qt faults that the capture avoids, with Qt alone (docs/qt-faults.md). Each
 // says what Qt did; a fault that Qt has mended prints "not reproduced" and exits 0.
 //   qt-faults closed-window | unwritten-rows | stale-swapchain | frame-callback | scaled-output |
-//             software-rows | stale-framebuffer
+//             software-rows | stale-framebuffer | software-thread-hidden | software-thread-shown-again |
+//             software-thread-shared | software-thread-destroy | grab-in-destructor
 #include <QtCore/qtimer.h>
 #include <QtGui/qguiapplication.h>
+#include <QtQuick/qquickitem.h>
 #include <QtQuick/qquickwindow.h>
 #include <QtQuick/qsgrendererinterface.h>
 #include <QtTest/qsignalspy.h>
@@ -148,6 +150,77 @@ int staleFramebuffer()
     return report(otherPixels(grab) > 0, "the grab holds pixels that no frame of the window drew");
 }
 
+// With QT_QUICK_BACKEND=software QSG_RENDER_LOOP=threaded: the render thread lets the window's
+// backing store go as the window is hidden, and its grab of the hidden window reads through none:
+// SIGSEGV in QBackingStore::handle() on the render thread.
+int softwareThreadHidden()
+{
+    auto window = shown({200, 100});
+    window->hide();
+    const QImage grab = window->grabWindow();
+    std::printf("grab %d x %d\n", grab.width(), grab.height());
+    return report(false, "the grab of a hidden window crashes");
+}
+
+// The same for a window hidden and shown again in one turn: QWindow still has it exposed, as the
+// platform's answer to the hide has not come, while the render thread let the store go at once.
+int softwareThreadShownAgain()
+{
+    auto window = shown({200, 100});
+    window->hide();
+    window->show();
+    std::printf("exposed %d\n", int(window->isExposed()));
+    const QImage grab = window->grabWindow();
+    std::printf("grab %d x %d\n", grab.width(), grab.height());
+    return report(false, "the grab of a window hidden and shown again crashes");
+}
+
+// With QT_QUICK_BACKEND=software QSG_RENDER_LOOP=threaded: the grab is the backing store's own
+// image, over its memory (shared with the X server), so the window's next frame paints over it.
+int softwareThreadShared()
+{
+    auto window = shown({200, 100});
+    const QImage grab = window->grabWindow();
+    window->setColor(Qt::blue);
+    QSignalSpy frames(window.get(), &QQuickWindow::frameSwapped);
+    (void)frames.wait(2000);
+    const QColor after = grab.pixelColor(10, 10);
+    std::printf("grab's pixel after a blue frame: %s\n", qPrintable(after.name()));
+    return report(after != QColor(Qt::red), "the grab changed with the window's next frame");
+}
+
+// With QT_QUICK_BACKEND=software QSG_RENDER_LOOP=threaded: a window deleted while its render
+// thread is awake (it takes the release in its run loop, not asleep) leaves that thread waiting for
+// events for ever, and the GUI thread waiting for it in ~QQuickWindow. Runs until that happens or
+// 100 windows went; a hang is the fault.
+int softwareThreadDestroy()
+{
+    auto other = shown({50, 50});
+    for (int round = 0; round < 100; ++round) {
+        auto window = shown({120, 81});
+        window->hide();
+        std::printf("window %d\n", round);
+        std::fflush(stdout);
+    }
+    return report(false, "100 windows went without a hang");
+}
+
+// A grab made inside ~QQuickWindow, from a child item's destroyed: the render loop has let the
+// window's scene graph go. The threaded RHI loop frees the render context (SIGSEGV); the software
+// scene graph crashes in syncSceneGraph.
+int grabInDestructor()
+{
+    auto other = shown({50, 50});
+    auto *window = shown({200, 100}).release();
+    auto *item = new QQuickItem(window->contentItem());
+    item->setParent(window->contentItem());
+    QImage grab;
+    QObject::connect(item, &QObject::destroyed, [&] { grab = window->grabWindow(); });
+    delete window;
+    std::printf("grab %d x %d\n", grab.width(), grab.height());
+    return report(false, "the grab inside the window's destructor crashes");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -157,12 +230,16 @@ int main(int argc, char **argv)
     const struct { const char *name; int (*run)(); } faults[] = {
         {"closed-window", closedWindow}, {"unwritten-rows", unwrittenRows}, {"stale-swapchain", staleSwapchain},
         {"frame-callback", frameCallback}, {"scaled-output", scaledOutput}, {"software-rows", softwareRows},
-        {"stale-framebuffer", staleFramebuffer}};
+        {"stale-framebuffer", staleFramebuffer}, {"software-thread-hidden", softwareThreadHidden},
+        {"software-thread-shown-again", softwareThreadShownAgain}, {"software-thread-shared", softwareThreadShared},
+        {"software-thread-destroy", softwareThreadDestroy},
+        {"grab-in-destructor", grabInDestructor}};
     for (const auto &entry : faults) {
         if (std::strcmp(fault, entry.name) == 0)
             return entry.run();
     }
     std::fprintf(stderr, "usage: qt-faults closed-window|unwritten-rows|stale-swapchain|frame-callback|scaled-output|"
-                         "software-rows|stale-framebuffer\n");
+                         "software-rows|stale-framebuffer|software-thread-hidden|software-thread-shown-again|"
+                         "software-thread-shared|software-thread-destroy|grab-in-destructor\n");
     return 2;
 }
