@@ -108,7 +108,8 @@ QUrl ImageBuffer::toUrl(const QString &id) const
 
 QSize ImageBuffer::size(const QString &id) const
 {
-    const bool isUrl = id.startsWith(urlPrefix, Qt::CaseSensitive);
+    // The prefix is the URL's scheme and host, which are case-insensitive.
+    const bool isUrl = id.startsWith(urlPrefix, Qt::CaseInsensitive);
     return d->store->value(isUrl ? idOfUrlPart(id.sliced(urlPrefix.size())) : id).size;
 }
 
