@@ -82,6 +82,10 @@ if(ZORV_LANE_display)
     zorv_add_server_test(display_windowutils_opengl_basic_loop LABEL display SERVER ${xvfb}
         ENVIRONMENT ${scene_graph_env_opengl} QSG_RENDER_LOOP=basic QT_SCALE_FACTOR=1.5
         COMMAND $<TARGET_FILE:tst_windowutils> captureInWindowState)
+    # Below ratio 1, where Qt draws a window never shown into a corner of its pixels.
+    zorv_add_server_test(display_windowutils_opengl_half LABEL display SERVER ${xvfb}
+        ENVIRONMENT ${scene_graph_env_opengl} QT_SCALE_FACTOR=0.5
+        COMMAND $<TARGET_FILE:tst_windowutils> captureInWindowState)
     zorv_add_server_test(display_screenmask LABEL display SERVER ${xvfb}
         ENVIRONMENT ${scene_graph_env_opengl} COMMAND $<TARGET_FILE:tst_screenmask>)
 endif()
@@ -137,6 +141,16 @@ if(ZORV_LANE_memcheck)
             COMMAND ${valgrind} --error-exitcode=1 --quiet --suppressions=${CMAKE_CURRENT_SOURCE_DIR}/memcheck.supp
             $<TARGET_FILE:tst_windowutils> captureInWindowState)
         set_property(TEST memcheck_wayland_windowutils_opengl_scaled APPEND PROPERTY LABELS uninstrumented)
+    endif()
+    # The window states on an X server with OpenGL, where each capture asks the server for the
+    # window's size: no memory of the capture's lost for good.
+    if(ZORV_LANE_display)
+        zorv_add_server_test(memcheck_display_windowutils_opengl LABEL memcheck SECONDS 300
+            SERVER ${xvfb} ENVIRONMENT ${scene_graph_env_opengl}
+            COMMAND ${valgrind} --error-exitcode=1 --quiet --leak-check=full --show-leak-kinds=definite
+            --errors-for-leak-kinds=definite --suppressions=${CMAKE_CURRENT_SOURCE_DIR}/memcheck.supp
+            $<TARGET_FILE:tst_windowutils> captureInWindowState)
+        set_property(TEST memcheck_display_windowutils_opengl APPEND PROPERTY LABELS uninstrumented)
     endif()
 endif()
 
