@@ -148,7 +148,7 @@ if(ZORV_LANE_memcheck)
         zorv_add_server_test(memcheck_display_windowutils_opengl LABEL memcheck SECONDS 300
             SERVER ${xvfb} ENVIRONMENT ${scene_graph_env_opengl}
             COMMAND ${valgrind} --error-exitcode=1 --quiet --leak-check=full --show-leak-kinds=definite
-            --errors-for-leak-kinds=definite --suppressions=${CMAKE_CURRENT_SOURCE_DIR}/memcheck.supp
+            --errors-for-leak-kinds=definite --keep-debuginfo=yes --suppressions=${CMAKE_CURRENT_SOURCE_DIR}/memcheck.supp
             $<TARGET_FILE:tst_windowutils> captureInWindowState)
         set_property(TEST memcheck_display_windowutils_opengl APPEND PROPERTY LABELS uninstrumented)
     endif()

@@ -46,6 +46,8 @@ private slots:
     void captureOfEmptyWindow();
     void captureInWindowState_data();
     void captureInWindowState();
+    void captureInComponentCompleted();
+    void captureInsideAnotherCapturesFrame();
     void pixmapOfEitherSceneGraphShownByImage_data();
     void pixmapOfEitherSceneGraphShownByImage();
     void mask_data();
@@ -165,12 +167,18 @@ ShownWindow shownWindow(const QByteArray &content, const QSize &size, const QCol
     return view;
 }
 
-// Four quadrants, red, green, blue and the tint.
-QByteArray quadrants(const QByteArray &tint)
+// Four quadrants, red, green, blue and the tint, of the grid's size, with the properties given.
+QByteArray quadrantGrid(const QByteArray &tint, const QByteArray &properties = {})
 {
-    return "import QtQuick\nGrid { columns: 2\n"
+    return "Grid { columns: 2; " + properties + "\n"
            "Repeater { model: ['red', 'lime', 'blue', '" + tint + "']\n"
            "Rectangle { width: parent.width / 2; height: parent.height / 2; color: modelData } } }";
+}
+
+// A document of the quadrants.
+QByteArray quadrants(const QByteArray &tint)
+{
+    return "import QtQuick\n" + quadrantGrid(tint);
 }
 
 // A window whose four quadrants are red, green, blue and the tint, shown and rendered.
@@ -724,6 +732,15 @@ bool rendersNeverShown(QQuickWindow *window)
     return !onWayland() && rhiBased(window) && window->devicePixelRatio() == 1;
 }
 
+// Whether Qt renders a window shown but not yet exposed as it is: an RHI scene graph is not
+// initialized before the first expose, so Qt renders the window as one never shown; the software
+// one paints into the backing store that the show made. Not on Wayland, where Qt's client renders
+// into buffers of the compositor's only once it shows the window.
+bool rendersBeforeExposed(QQuickWindow *window)
+{
+    return !onWayland() && (!rhiBased(window) || rendersNeverShown(window));
+}
+
 // The one result that a capture in the state gives on this lane, as docs/qml-api.md states it: a
 // render of the window as it is, or the failed grab where Qt cannot render it. Asked before the
 // capture, which only the check of a window hidden, resized and shown again grabs for.
@@ -743,9 +760,7 @@ bool rendersInState(WindowState state, QQuickWindow *window)
     case WindowState::NeverShown:
         return rendersNeverShown(window);
     case WindowState::ShownBeforeExposed:
-        // An RHI scene graph is not initialized before the first expose, so Qt renders the window
-        // as one never shown; the software one paints into the backing store that show() made.
-        return !onWayland() && (!rhiBased(window) || rendersNeverShown(window));
+        return rendersBeforeExposed(window);
     case WindowState::ShorterByAnotherClientCapturedAtOnce:
     case WindowState::NarrowerByAnotherClientCapturedAtOnce:
         // Qt's OpenGL frame is for the size it has, whose buffer is gone; the software one is
@@ -760,6 +775,23 @@ bool rendersInState(WindowState state, QQuickWindow *window)
         return true;
     }
     return false;
+}
+
+// Where a capture of the quadrants of the layout's size, at the ratio, does not hold the quadrant's
+// colour at its centre, for a failure message; empty where each holds it.
+QString misplacedQuadrant(const QImage &capture, const QSizeF &layout, qreal ratio)
+{
+    const QPointF centres[] = {{0.25, 0.25}, {0.75, 0.25}, {0.25, 0.75}, {0.75, 0.75}};
+    const QColor colors[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow};
+    for (int quadrant = 0; quadrant < 4; ++quadrant) {
+        const QPoint at = (QPointF(centres[quadrant].x() * layout.width(), centres[quadrant].y() * layout.height())
+                           * ratio).toPoint();
+        if (capture.pixelColor(at) != colors[quadrant]) {
+            return u"#%1 at (%2, %3) of a %4 x %5 layout"_s.arg(capture.pixel(at), 8, 16, QChar(u'0'))
+                .arg(at.x()).arg(at.y()).arg(layout.width()).arg(layout.height());
+        }
+    }
+    return {};
 }
 
 // The size, in the X server's pixels, that another client gives the window in the state.
@@ -933,17 +965,67 @@ void tst_WindowUtils::captureInWindowState()
         }
     }
     QVERIFY2(stray.isEmpty(), qPrintable(stray));
-    // The layout as the capture found it, not as an earlier frame had it: each quadrant where the
-    // content's size puts it (a frame of the old layout has the same colours elsewhere).
-    const QPointF centres[] = {{0.25, 0.25}, {0.75, 0.25}, {0.25, 0.75}, {0.75, 0.75}};
-    const QColor quadrantColors[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow};
-    for (int quadrant = 0; quadrant < 4; ++quadrant) {
-        const QPoint at = (QPointF(centres[quadrant].x() * layout.width(), centres[quadrant].y() * layout.height())
-                           * view->devicePixelRatio()).toPoint();
-        const QColor expected = quadrantColors[quadrant];
-        QVERIFY2(capture.pixelColor(at) == expected,
-                 qPrintable(u"#%1 at (%2, %3) of a %4 x %5 layout"_s.arg(capture.pixel(at), 8, 16, QChar(u'0'))
-                                .arg(at.x()).arg(at.y()).arg(layout.width()).arg(layout.height())));
+    // The layout as the capture found it, not as an earlier frame had it.
+    QCOMPARE(misplacedQuadrant(capture, layout, view->devicePixelRatio()), QString());
+}
+
+// A capture in Component.onCompleted of a visible window: Qt exposes it only once the event loop
+// runs, so it is captured as a window shown before its first expose.
+void tst_WindowUtils::captureInComponentCompleted()
+{
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport zorv_native_utils\n"
+                      "Window { width: 120; height: 81; visible: true; property url capture\n"
+                      + quadrantGrid("yellow", "width: 120; height: 81") + "\nComponent.onCompleted: capture = WindowUtils.captureImage(this) }",
+                      QUrl());
+    std::unique_ptr<QObject> object(component.create());
+    auto *window = qobject_cast<QQuickWindow *>(object.get());
+    QVERIFY2(window, qPrintable(component.errorString()));
+    QVERIFY(!window->isExposed());
+    const QString id = idOf(window->property("capture").toUrl());
+    QVERIFY(!id.isEmpty());
+    const auto [capture, recorded] = takeCapture(id);
+    if (!rendersBeforeExposed(window)) {
+        QVERIFY2(capture.isNull(), "a render, where Qt cannot render the window as it is");
+        QCOMPARE(recorded, QSize(0, 0));
+        return;
+    }
+    QVERIFY2(!capture.isNull(), "the failed grab, where Qt renders the window as it is");
+    QCOMPARE(recorded, QSize(120, 81));
+    QCOMPARE(misplacedQuadrant(capture, QSizeF(120, 81), window->devicePixelRatio()), QString());
+}
+
+// A capture made while another capture's frame is rendered: on the software scene graph Qt emits
+// the window's frameSwapped inside its grab, where a handler may capture the window again. Both
+// are renders of the window.
+void tst_WindowUtils::captureInsideAnotherCapturesFrame()
+{
+    auto view = quadrantWindow({120, 81}, "yellow");
+    QVERIFY(view);
+    bool capturing = false;
+    bool inside = false;
+    QUrl inner;
+    const auto connection = connect(view.get(), &QQuickWindow::frameSwapped, view.get(), [&] {
+        if (!inner.isEmpty())
+            return;
+        inside = capturing;
+        inner = WindowUtils::get()->captureImage(view.get());
+    });
+    view->update(); // a frame to swap, which the outer capture renders
+    capturing = true;
+    const QUrl outer = WindowUtils::get()->captureImage(view.get());
+    capturing = false;
+    QTRY_VERIFY(!inner.isEmpty());
+    disconnect(connection);
+    if (!rhiBased(view.get()))
+        QVERIFY2(inside, "the software scene graph swapped no frame inside its grab");
+    for (const QUrl &url : {outer, inner}) {
+        const auto [capture, recorded] = takeCapture(idOf(url));
+        const char *which = url == outer ? "the outer capture" : "the inner capture";
+        QVERIFY2(!capture.isNull(), which);
+        QCOMPARE(recorded, view->size());
+        QVERIFY2(misplacedQuadrant(capture, view->rootObject()->size(), view->devicePixelRatio()).isEmpty(), which);
     }
 }
 
