@@ -2,7 +2,7 @@
 // Reproducers of the Qt faults that the capture avoids, with Qt alone (docs/qt-faults.md). Each
 // says what Qt did; a fault that Qt has mended prints "not reproduced" and exits 0.
 //   qt-faults closed-window | unwritten-rows | stale-swapchain | frame-callback | scaled-output |
-//             software-rows | stale-framebuffer
+//             software-rows | stale-framebuffer | nested-grab
 #include <QtCore/qtimer.h>
 #include <QtGui/qguiapplication.h>
 #include <QtQuick/qquickwindow.h>
@@ -148,6 +148,23 @@ int staleFramebuffer()
     return report(otherPixels(grab) > 0, "the grab holds pixels that no frame of the window drew");
 }
 
+// On the software scene graph (QT_QUICK_BACKEND=software): a grab of a window with a frame pending
+// swaps it and emits frameSwapped inside the grab; a grab made there takes the image that Qt kept
+// for the outer one, which comes back null.
+int nestedGrab()
+{
+    auto window = shown({200, 100});
+    QImage inner;
+    QObject::connect(window.get(), &QQuickWindow::frameSwapped, window.get(), [&] {
+        if (inner.isNull())
+            inner = window->grabWindow();
+    });
+    window->update();
+    const QImage outer = window->grabWindow();
+    std::printf("inner grab %d x %d, outer grab %d x %d\n", inner.width(), inner.height(), outer.width(), outer.height());
+    return report(outer.isNull() && !inner.isNull(), "a grab inside the grab's frame takes its image");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -157,12 +174,12 @@ int main(int argc, char **argv)
     const struct { const char *name; int (*run)(); } faults[] = {
         {"closed-window", closedWindow}, {"unwritten-rows", unwrittenRows}, {"stale-swapchain", staleSwapchain},
         {"frame-callback", frameCallback}, {"scaled-output", scaledOutput}, {"software-rows", softwareRows},
-        {"stale-framebuffer", staleFramebuffer}};
+        {"stale-framebuffer", staleFramebuffer}, {"nested-grab", nestedGrab}};
     for (const auto &entry : faults) {
         if (std::strcmp(fault, entry.name) == 0)
             return entry.run();
     }
     std::fprintf(stderr, "usage: qt-faults closed-window|unwritten-rows|stale-swapchain|frame-callback|scaled-output|"
-                         "software-rows|stale-framebuffer\n");
+                         "software-rows|stale-framebuffer|nested-grab\n");
     return 2;
 }
