@@ -79,13 +79,14 @@ if(ZORV_LANE_display)
             ENVIRONMENT ${scene_graph_env_${scene_graph}} QT_SCALE_FACTOR=1.5 COMMAND $<TARGET_FILE:tst_windowutils>)
     endforeach()
     # Qt picks the threaded render loop on an X server; the window states on the basic one too.
+    set(window_states captureInWindowState captureInComponentCompleted captureInsideAnotherCapturesFrame)
     zorv_add_server_test(display_windowutils_opengl_basic_loop LABEL display SERVER ${xvfb}
         ENVIRONMENT ${scene_graph_env_opengl} QSG_RENDER_LOOP=basic QT_SCALE_FACTOR=1.5
-        COMMAND $<TARGET_FILE:tst_windowutils> captureInWindowState)
+        COMMAND $<TARGET_FILE:tst_windowutils> ${window_states})
     # Below ratio 1, where Qt draws a window never shown into a corner of its pixels.
     zorv_add_server_test(display_windowutils_opengl_half LABEL display SERVER ${xvfb}
         ENVIRONMENT ${scene_graph_env_opengl} QT_SCALE_FACTOR=0.5
-        COMMAND $<TARGET_FILE:tst_windowutils> captureInWindowState)
+        COMMAND $<TARGET_FILE:tst_windowutils> ${window_states})
     zorv_add_server_test(display_screenmask LABEL display SERVER ${xvfb}
         ENVIRONMENT ${scene_graph_env_opengl} COMMAND $<TARGET_FILE:tst_screenmask>)
 endif()
