@@ -35,7 +35,8 @@ QString idOfUrlPart(const QString &part)
 // The identifier that a caller's text names: a bare identifier, or the text of its URL.
 QString idOfText(const QString &idOrUrl)
 {
-    const bool isUrl = idOrUrl.startsWith(urlPrefix, Qt::CaseSensitive);
+    // The prefix is the URL's scheme and host, which are case-insensitive.
+    const bool isUrl = idOrUrl.startsWith(urlPrefix, Qt::CaseInsensitive);
     return isUrl ? idOfUrlPart(idOrUrl.sliced(urlPrefix.size())) : idOrUrl;
 }
 } // namespace

@@ -58,7 +58,8 @@ public:
     // tolerantly (which escapes what else a URL cannot hold); the store is not consulted.
     Q_INVOKABLE QUrl toUrl(const QString &id) const;
     // The recorded size of the entry named by the bare identifier, or by its URL's text (in any
-    // escaping: the part after the prefix is percent-decoded); QSize() when there is none.
+    // escaping: the part after the prefix is percent-decoded; the prefix, the URL's scheme and
+    // host, in any case); QSize() when there is none.
     Q_INVOKABLE QSize size(const QString &id) const;
     // Erases the entry under the bare identifier, if any.
     Q_INVOKABLE void remove(const QString &id);

@@ -437,6 +437,20 @@ void grabFrame(QQuickWindow *window, Grab *grab)
     grab->frame = window->grabWindow();
 }
 
+// The grabs begun on this thread, so that a grab knows another ran inside it.
+thread_local quint64 grabsBegun = 0;
+
+// A grab of the window that no capture inside it took from it: Qt's software render loop emits the
+// window's frameSwapped inside its grab, and a grab made there takes the image that Qt keeps for
+// the outer one, which then gets none. The frame is swapped by then, so a second grab swaps none.
+void grabOwnFrame(QQuickWindow *window, Grab *grab)
+{
+    const quint64 begun = ++grabsBegun;
+    grabFrame(window, grab);
+    if (grab->frame.isNull() && grabsBegun != begun)
+        grabFrame(window, grab);
+}
+
 // The device pixels of the window's software frames that Qt draws on Wayland at a scale factor
 // of Qt's own (the window's ratio over the platform's, which the software grab carries): the
 // backing store is sized from the window's size, but Qt's client rounds its platform window in
@@ -500,7 +514,7 @@ QPixmap grab(QQuickWindow *window)
     if (!canGrab(window) || deviceSize(window).isEmpty())
         return {};
     Grab grab{{}, {}, ServerSize(window)};
-    grabFrame(window, &grab);
+    grabOwnFrame(window, &grab);
     // A buffer of another size than the window's is of an older one (Qt's Wayland client keeps a
     // decorated window's through a hide, a resize and a show): the frame is no render of it.
     const QSize target = grab.target;

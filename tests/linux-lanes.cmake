@@ -60,7 +60,8 @@ if(TARGET Qt6::QuickWidgets)
     set(Qt6QuickWidgets Qt6::QuickWidgets)
 endif()
 # The window states, for the lanes that change only the render loop or the platform's name.
-set(window_state_cases captureInWindowState captureInsideWindowDestructor captureAsWindowReappearsInSameTurn)
+set(window_state_cases captureInWindowState captureInsideWindowDestructor captureAsWindowReappearsInSameTurn
+    captureInComponentCompleted captureInsideAnotherCapturesFrame)
 
 # The display lane: an X server of its own (Xvfb), on the OpenGL scene graph (Mesa's software
 # rasteriser where there is no GPU, as hosts run on a desktop) and the software one, at device
@@ -112,6 +113,10 @@ if(ZORV_LANE_display)
         zorv_add_server_test(display_quickwidget_${scene_graph} LABEL display SERVER ${xvfb}
             ENVIRONMENT ${scene_graph_env_${scene_graph}} COMMAND $<TARGET_FILE:tst_quickwidget>)
     endforeach()
+    # Below ratio 1, where Qt draws a window never shown into a corner of its pixels.
+    zorv_add_server_test(display_windowutils_opengl_half LABEL display SERVER ${xvfb}
+        ENVIRONMENT ${scene_graph_env_opengl} QT_SCALE_FACTOR=0.5
+        COMMAND $<TARGET_FILE:tst_windowutils> ${window_state_cases})
     zorv_add_server_test(display_screenmask LABEL display SERVER ${xvfb}
         ENVIRONMENT ${scene_graph_env_opengl} COMMAND $<TARGET_FILE:tst_screenmask>)
 endif()
@@ -181,6 +186,16 @@ if(ZORV_LANE_memcheck)
             COMMAND ${valgrind} --error-exitcode=1 --quiet --suppressions=${CMAKE_CURRENT_SOURCE_DIR}/memcheck.supp
             $<TARGET_FILE:tst_windowutils> captureInWindowState)
         set_property(TEST memcheck_wayland_windowutils_opengl_scaled APPEND PROPERTY LABELS uninstrumented)
+    endif()
+    # The window states on an X server with OpenGL, where each capture asks the server for the
+    # window's size: no memory of the capture's lost for good.
+    if(ZORV_LANE_display)
+        zorv_add_server_test(memcheck_display_windowutils_opengl LABEL memcheck SECONDS 300
+            SERVER ${xvfb} ENVIRONMENT ${scene_graph_env_opengl}
+            COMMAND ${valgrind} --error-exitcode=1 --quiet --leak-check=full --show-leak-kinds=definite
+            --errors-for-leak-kinds=definite --keep-debuginfo=yes --suppressions=${CMAKE_CURRENT_SOURCE_DIR}/memcheck.supp
+            $<TARGET_FILE:tst_windowutils> captureInWindowState)
+        set_property(TEST memcheck_display_windowutils_opengl APPEND PROPERTY LABELS uninstrumented)
     endif()
 endif()
 

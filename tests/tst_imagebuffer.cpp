@@ -37,6 +37,8 @@ private slots:
     void urls();
     void identifierRoundTrips_data();
     void identifierRoundTrips();
+    void escapesInUrlText_data();
+    void escapesInUrlText();
     void nullPixmapPointer();
     void providerServesSharedPixmap();
     void imageShowsStoredResolution_data();
@@ -102,9 +104,15 @@ void tst_ImageBuffer::size_data()
     QTest::newRow("bare identifier") << u"img"_s << u"img"_s << recorded;
     QTest::newRow("full URL text") << u"img"_s << prefix + u"img"_s << recorded;
     QTest::newRow("case differs") << u"img"_s << u"IMG"_s << QSize();
-    QTest::newRow("upper-case prefix") << u"img"_s << u"IMAGE://native_utils_image/img"_s << QSize();
-    QTest::newRow("upper-case prefix stored whole") << u"IMAGE://native_utils_image/img"_s
-                                                    << u"IMAGE://native_utils_image/img"_s << recorded;
+    // A URL's scheme and host are case-insensitive; its path is not.
+    QTest::newRow("upper-case scheme") << u"img"_s << u"IMAGE://native_utils_image/img"_s << recorded;
+    QTest::newRow("upper-case host") << u"img"_s << u"image://NATIVE_UTILS_IMAGE/img"_s << recorded;
+    QTest::newRow("upper-case scheme and host") << u"img"_s << u"IMAGE://NATIVE_UTILS_IMAGE/img"_s << recorded;
+    QTest::newRow("mixed-case prefix, path case differs") << u"img"_s << u"Image://Native_Utils_Image/IMG"_s << QSize();
+    QTest::newRow("upper-case prefixed identifier, bare") << u"IMAGE://native_utils_image/img"_s
+                                                          << u"IMAGE://native_utils_image/img"_s << QSize();
+    QTest::newRow("upper-case prefixed identifier, URL") << u"IMAGE://native_utils_image/img"_s
+                                                         << prefix + u"IMAGE://native_utils_image/img"_s << recorded;
     QTest::newRow("exactly the prefix") << QString() << prefix << recorded;
     QTest::newRow("empty identifier") << QString() << QString() << recorded;
     QTest::newRow("prefixed identifier, bare") << prefix + u"x"_s << prefix + u"x"_s << QSize();
@@ -240,6 +248,34 @@ void tst_ImageBuffer::identifierRoundTrips()
     VERIFY_IMAGE_STATUS(byValue, imageReady);
     QCOMPARE(byValue->property("sourceSize").toSize(), QSize(7, 5));
     QCOMPARE(byValue->property("recorded").toSize(), QSize(7, 5));
+}
+
+void tst_ImageBuffer::escapesInUrlText_data()
+{
+    // The URL's text after the prefix, as a caller may write it, and the identifier it names.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("id");
+    QTest::newRow("percent before a letter past F") << u"a%G1"_s << u"a%G1"_s;
+    QTest::newRow("percent before a digit and a letter past F") << u"a%1G"_s << u"a%1G"_s;
+    QTest::newRow("lower-case hex escape") << u"a%2a"_s << u"a*"_s;
+    QTest::newRow("upper-case hex escape") << u"a%2A"_s << u"a*"_s;
+    QTest::newRow("percent and one digit at the end") << u"a%2"_s << u"a%2"_s;
+    QTest::newRow("percent at the end") << u"a%"_s << u"a%"_s;
+    QTest::newRow("escape of a percent at the end") << u"a%25"_s << u"a%"_s;
+}
+
+// Only a '%' and two hex digits of either case are an escape; any other '%' is itself, up to the
+// text's end, both for size() and for the engine's request, which Qt's URL parsing escapes first.
+void tst_ImageBuffer::escapesInUrlText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, id);
+    auto engine = engineUsingImageBuffer();
+    add(id, {7, 5}, filled({7, 5}, Qt::green));
+    QCOMPARE(ImageBuffer::get()->size(prefix + text), QSize(7, 5));
+    auto image = loadImage(*engine, QUrl(prefix + text, QUrl::TolerantMode));
+    VERIFY_IMAGE_STATUS(image, imageReady);
+    QCOMPARE(image->property("sourceSize").toSize(), QSize(7, 5));
 }
 
 void tst_ImageBuffer::nullPixmapPointer()

@@ -54,6 +54,8 @@ private slots:
     void captureInsideWindowDestructor();
     void captureAsWindowReappearsInSameTurn_data();
     void captureAsWindowReappearsInSameTurn();
+    void captureInComponentCompleted();
+    void captureInsideAnotherCapturesFrame();
     void pixmapOfEitherSceneGraphShownByImage_data();
     void pixmapOfEitherSceneGraphShownByImage();
     void mask_data();
@@ -164,9 +166,9 @@ struct DeleteAfterLastFrame
 
 using ShownWindow = std::unique_ptr<QQuickView, DeleteAfterLastFrame>;
 
-// A window of the document's content, shown and rendered; transparent, with an alpha channel,
-// when its colour is.
-ShownWindow shownWindow(const QByteArray &content, const QSize &size, const QColor &color = Qt::white)
+// A window of the document's content, not shown yet; transparent, with an alpha channel, when its
+// colour is.
+ShownWindow windowOf(const QByteArray &content, const QSize &size, const QColor &color = Qt::white)
 {
     ShownWindow view(new QQuickView);
     view->setResizeMode(QQuickView::SizeRootObjectToView);
@@ -180,19 +182,37 @@ ShownWindow shownWindow(const QByteArray &content, const QSize &size, const QCol
     component.setData(content, QUrl());
     view->setContent(QUrl(), &component, component.create());
     view->resize(size);
+    return view;
+}
+
+// A window of the document's content, shown and rendered.
+ShownWindow shownWindow(const QByteArray &content, const QSize &size, const QColor &color = Qt::white)
+{
+    ShownWindow view = windowOf(content, size, color);
     view->show();
     if (!QTest::qWaitForWindowExposed(view.get()))
         return {};
     return view;
 }
 
-// A window whose four quadrants are red, green, blue and yellow, shown and rendered.
+// Four quadrants, red, green, blue and the tint, of the grid's size, with the properties given.
+QByteArray quadrantGrid(const QByteArray &tint, const QByteArray &properties = {})
+{
+    return "Grid { columns: 2; " + properties + "\n"
+           "Repeater { model: ['red', 'lime', 'blue', '" + tint + "']\n"
+           "Rectangle { width: parent.width / 2; height: parent.height / 2; color: modelData } } }";
+}
+
+// A document of the quadrants.
+QByteArray quadrants(const QByteArray &tint)
+{
+    return "import QtQuick\n" + quadrantGrid(tint);
+}
+
+// A window whose four quadrants are red, green, blue and the tint, shown and rendered.
 ShownWindow quadrantWindow(const QSize &size, const QByteArray &tint = "white")
 {
-    return shownWindow("import QtQuick\nGrid { columns: 2\n"
-                       "Repeater { model: ['red', 'lime', 'blue', '" + tint + "']\n"
-                       "Rectangle { width: parent.width / 2; height: parent.height / 2; color: modelData } } }",
-                       size);
+    return shownWindow(quadrants(tint), size);
 }
 
 // Quadrants with small text on each: edges finer than a pixel, which any scaling would change.
@@ -822,9 +842,107 @@ enum class WindowState {
     HiddenAndResized,
     HiddenResizedAndShown,
     NeverShown,
+    ShownBeforeExposed,
     ResizedByAnotherClient,
+    ShorterByAnotherClient,
+    NarrowerByAnotherClient,
+    ShorterByAnotherClientCapturedAtOnce,
+    NarrowerByAnotherClientCapturedAtOnce,
     FullScreen,
 };
+
+bool rhiBased(QQuickWindow *window)
+{
+    return QSGRendererInterface::isApiRhiBased(window->rendererInterface()->graphicsApi());
+}
+
+// Whether Qt renders a window never shown as it is: offscreen, on an RHI scene graph at ratio 1
+// alone (at another ratio it draws the scene at ratio 1 into a corner of the window's device
+// pixels). The software scene graph renders one only by making its platform window, which looks
+// to the capture as a closed window does, and Qt's Wayland client renders no window it does not
+// show.
+bool rendersNeverShown(QQuickWindow *window)
+{
+    return !onWayland() && rhiBased(window) && window->devicePixelRatio() == 1;
+}
+
+// Whether Qt renders a window shown but not yet exposed as it is: an RHI scene graph is not
+// initialized before the first expose, so Qt renders the window as one never shown; the software
+// one paints into the backing store that the show made. Not on Wayland, where Qt's client renders
+// into buffers of the compositor's only once it shows the window.
+bool rendersBeforeExposed(QQuickWindow *window)
+{
+    return !onWayland() && (!rhiBased(window) || rendersNeverShown(window));
+}
+
+// The one result that a capture in the state gives on this lane, as docs/qml-api.md states it: a
+// render of the window as it is, or the failed grab where Qt cannot render it. Asked before the
+// capture, which only the check of a window hidden, resized and shown again grabs for.
+bool rendersInState(WindowState state, QQuickWindow *window)
+{
+    switch (state) {
+    case WindowState::ClosedBesideAnother:
+        return false; // no swapchain on RHI, no platform window on software
+    case WindowState::Hidden:
+        return !onWayland(); // Qt's Wayland client lets a hidden window's buffers go
+    case WindowState::HiddenAndResized:
+        return !onWayland() && !rhiBased(window); // the swapchain keeps the old size until shown
+    case WindowState::HiddenResizedAndShown:
+        // Qt's Wayland client renders a decorated OpenGL window into a framebuffer object that it
+        // keeps at the size from before the hide: no frame of it is the window as it is.
+        return !framebufferIsStale(window);
+    case WindowState::NeverShown:
+        return rendersNeverShown(window);
+    case WindowState::ShownBeforeExposed:
+        return rendersBeforeExposed(window);
+    case WindowState::ShorterByAnotherClientCapturedAtOnce:
+    case WindowState::NarrowerByAnotherClientCapturedAtOnce:
+        // Qt's OpenGL frame is for the size it has, whose buffer is gone; the software one is
+        // its backing store's.
+        return !rhiBased(window);
+    case WindowState::Closing:
+    case WindowState::ClosedAndShownAgain:
+    case WindowState::ResizedByAnotherClient:
+    case WindowState::ShorterByAnotherClient:
+    case WindowState::NarrowerByAnotherClient:
+    case WindowState::FullScreen:
+        return true;
+    }
+    return false;
+}
+
+// Where a capture of the quadrants of the layout's size, at the ratio, does not hold the quadrant's
+// colour at its centre, for a failure message; empty where each holds it.
+QString misplacedQuadrant(const QImage &capture, const QSizeF &layout, qreal ratio)
+{
+    const QPointF centres[] = {{0.25, 0.25}, {0.75, 0.25}, {0.25, 0.75}, {0.75, 0.75}};
+    const QColor colors[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow};
+    for (int quadrant = 0; quadrant < 4; ++quadrant) {
+        const QPoint at = (QPointF(centres[quadrant].x() * layout.width(), centres[quadrant].y() * layout.height())
+                           * ratio).toPoint();
+        if (capture.pixelColor(at) != colors[quadrant]) {
+            return u"#%1 at (%2, %3) of a %4 x %5 layout"_s.arg(capture.pixel(at), 8, 16, QChar(u'0'))
+                .arg(at.x()).arg(at.y()).arg(layout.width()).arg(layout.height());
+        }
+    }
+    return {};
+}
+
+// The size, in the X server's pixels, that another client gives the window in the state.
+QSize sizeByAnotherClient(WindowState state, QQuickWindow *window)
+{
+    const QSize device = deviceSize(window);
+    switch (state) {
+    case WindowState::ShorterByAnotherClient:
+    case WindowState::ShorterByAnotherClientCapturedAtOnce:
+        return QSize(device.width(), device.height() * 7 / 10);
+    case WindowState::NarrowerByAnotherClient:
+    case WindowState::NarrowerByAnotherClientCapturedAtOnce:
+        return QSize(device.width() * 7 / 10, device.height());
+    default:
+        return QSize(333, 257);
+    }
+}
 
 void tst_WindowUtils::captureInWindowState_data()
 {
@@ -836,13 +954,21 @@ void tst_WindowUtils::captureInWindowState_data()
     QTest::newRow("hidden and resized") << WindowState::HiddenAndResized;
     QTest::newRow("hidden, resized and shown again") << WindowState::HiddenResizedAndShown;
     QTest::newRow("never shown") << WindowState::NeverShown;
+    QTest::newRow("shown, before it is exposed") << WindowState::ShownBeforeExposed;
     QTest::newRow("resized by another client to an odd size") << WindowState::ResizedByAnotherClient;
+    QTest::newRow("made shorter by another client") << WindowState::ShorterByAnotherClient;
+    QTest::newRow("made narrower by another client") << WindowState::NarrowerByAnotherClient;
+    QTest::newRow("made shorter by another client, captured at once")
+        << WindowState::ShorterByAnotherClientCapturedAtOnce;
+    QTest::newRow("made narrower by another client, captured at once")
+        << WindowState::NarrowerByAnotherClientCapturedAtOnce;
     QTest::newRow("full screen") << WindowState::FullScreen;
 }
 
-// The states that users' windows get into, each at the lane's ratio: every capture is a render of
-// the window as it is, holding only its layout's colours, or the failed grab; never a crash, and
-// never a pixel that Qt did not draw. Another window stays open, so Qt's scene graph lives on.
+// The states that users' windows get into, each at the lane's ratio: each capture is the one
+// result that rendersInState gives, a render of the window as it is, holding only its layout's
+// colours where the layout puts them, or the failed grab; never a crash, and never a pixel that Qt
+// did not draw. Another window stays open, so Qt's scene graph lives on.
 void tst_WindowUtils::captureInWindowState()
 {
     QFETCH(WindowState, state);
@@ -852,13 +978,9 @@ void tst_WindowUtils::captureInWindowState()
     auto other = quadrantWindow({50, 50});
     QVERIFY(other);
     ShownWindow view;
-    if (state == WindowState::NeverShown) {
-        view.reset(new QQuickView);
-        view->setResizeMode(QQuickView::SizeRootObjectToView);
-        QQmlComponent component(view->engine());
-        component.setData("import QtQuick\nRectangle { width: 120; height: 81; color: 'red' }", QUrl());
-        view->setContent(QUrl(), &component, component.create());
-        view->resize(size);
+    if (state == WindowState::NeverShown || state == WindowState::ShownBeforeExposed) {
+        view = windowOf(quadrants("yellow"), size);
+        view->rootObject()->setSize(size); // which a view sizes only once shown
     } else {
         view = quadrantWindow(size, "yellow");
         QVERIFY(view);
@@ -868,9 +990,15 @@ void tst_WindowUtils::captureInWindowState()
         change();
         (void)frames.wait(2000); // a window the platform did not change renders no frame
     };
-    bool mustRender = false;
-    bool mustFail = false;
+    // The capture, and the window's size and layout as it found them.
     QUrl url;
+    QSize captured;
+    QSizeF layout;
+    const auto captureNow = [&] {
+        url = WindowUtils::get()->captureImage(view.get());
+        captured = view->size();
+        layout = view->rootObject()->size();
+    };
     switch (state) {
     case WindowState::ClosedBesideAnother:
         view->close();
@@ -878,7 +1006,7 @@ void tst_WindowUtils::captureInWindowState()
     case WindowState::Closing:
     {
         // Where QML's onClosing runs: as the window takes its close event.
-        EventCatcher closing(QEvent::Close, [&] { url = WindowUtils::get()->captureImage(view.get()); });
+        EventCatcher closing(QEvent::Close, captureNow);
         view->installEventFilter(&closing);
         view->close();
     }
@@ -888,7 +1016,6 @@ void tst_WindowUtils::captureInWindowState()
         view->close();
         view->show();
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
-        mustRender = true;
         break;
     case WindowState::Hidden:
         view->hide();
@@ -902,18 +1029,27 @@ void tst_WindowUtils::captureInWindowState()
         view->resize(160, 101);
         waitForFrame([&] { view->show(); });
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
-        // Qt's Wayland client renders a decorated OpenGL window into a framebuffer object that it
-        // keeps at the size from before the hide: no frame of it is the window as it is.
-        mustFail = framebufferIsStale(view.get());
-        mustRender = !mustFail;
         break;
     case WindowState::NeverShown:
         break;
+    case WindowState::ShownBeforeExposed:
+        view->show(); // captured before the event loop runs
+        break;
     case WindowState::ResizedByAnotherClient:
+    case WindowState::ShorterByAnotherClient:
+    case WindowState::NarrowerByAnotherClient:
+    case WindowState::ShorterByAnotherClientCapturedAtOnce:
+    case WindowState::NarrowerByAnotherClientCapturedAtOnce:
 #ifdef ZORV_X_CLIENT
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("only an X server lets another client resize a window");
-        waitForFrame([&] { QVERIFY(XClient::resize(view->winId(), {333, 257})); });
+        if (state == WindowState::ShorterByAnotherClientCapturedAtOnce
+            || state == WindowState::NarrowerByAnotherClientCapturedAtOnce) {
+            // Before the event loop runs, so before Qt takes the size.
+            QVERIFY(XClient::resize(view->winId(), sizeByAnotherClient(state, view.get())));
+            break;
+        }
+        waitForFrame([&] { QVERIFY(XClient::resize(view->winId(), sizeByAnotherClient(state, view.get()))); });
         QTRY_VERIFY(view->size() != size);
         break;
 #else
@@ -931,22 +1067,23 @@ void tst_WindowUtils::captureInWindowState()
         QTRY_VERIFY(view->size() != size);
         break;
     }
+    const bool renders = rendersInState(state, view.get());
     if (url.isEmpty())
-        url = WindowUtils::get()->captureImage(view.get());
+        captureNow();
     const QString id = idOf(url);
     QVERIFY2(!id.isEmpty(), qPrintable(url.toString()));
     const auto [capture, recorded] = takeCapture(id);
     if (capture.isNull()) {
-        QVERIFY2(!mustRender, "the failed grab, where the window is shown");
+        QVERIFY2(!renders, "the failed grab, where Qt renders the window as it is");
         QCOMPARE(recorded, QSize(0, 0));
         return;
     }
-    QVERIFY2(!mustFail, "a render of a framebuffer of another size than the window's");
-    QCOMPARE(recorded, view->size());
+    QVERIFY2(renders, "a render, where Qt cannot render the window as it is");
+    QCOMPARE(recorded, captured);
     // The window's device pixels, or where the platform's buffer is smaller, its pixels; where Qt
     // draws the window over the whole buffer, that buffer, which may be rounded up; where Qt's
     // Wayland client may fall short of them, up to a pixel of the window fewer.
-    const QSize device = deviceSize(view.get());
+    const QSize device = (QSizeF(captured) * view->devicePixelRatio()).toSize();
     const int over = framesAreBuffers(view.get()) ? 1 : 0;
     const int under = capturesMayFallShort() ? int(std::ceil(view->devicePixelRatio())) + 1 : 1;
     QVERIFY2(capture.width() <= device.width() + over && capture.height() <= device.height() + over
@@ -962,18 +1099,67 @@ void tst_WindowUtils::captureInWindowState()
         }
     }
     QVERIFY2(stray.isEmpty(), qPrintable(stray));
-    // The layout as it is now, not as an earlier frame had it: each quadrant where the content's
-    // size puts it (a frame of the old layout has the same colours elsewhere).
-    const QSizeF layout = view->rootObject()->size();
-    const QPointF centres[] = {{0.25, 0.25}, {0.75, 0.25}, {0.25, 0.75}, {0.75, 0.75}};
-    const QColor quadrants[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow};
-    for (int quadrant = 0; quadrant < 4; ++quadrant) {
-        const QPoint at = (QPointF(centres[quadrant].x() * layout.width(), centres[quadrant].y() * layout.height())
-                           * view->devicePixelRatio()).toPoint();
-        const QColor expected = state == WindowState::NeverShown ? QColor(Qt::red) : quadrants[quadrant];
-        QVERIFY2(capture.pixelColor(at) == expected,
-                 qPrintable(u"#%1 at (%2, %3) of a %4 x %5 layout"_s.arg(capture.pixel(at), 8, 16, QChar(u'0'))
-                                .arg(at.x()).arg(at.y()).arg(layout.width()).arg(layout.height())));
+    // The layout as the capture found it, not as an earlier frame had it.
+    QCOMPARE(misplacedQuadrant(capture, layout, view->devicePixelRatio()), QString());
+}
+
+// A capture in Component.onCompleted of a visible window: Qt exposes it only once the event loop
+// runs, so it is captured as a window shown before its first expose.
+void tst_WindowUtils::captureInComponentCompleted()
+{
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport zorv_native_utils\n"
+                      "Window { width: 120; height: 81; visible: true; property url capture\n"
+                      + quadrantGrid("yellow", "width: 120; height: 81") + "\nComponent.onCompleted: capture = WindowUtils.captureImage(this) }",
+                      QUrl());
+    std::unique_ptr<QObject> object(component.create());
+    auto *window = qobject_cast<QQuickWindow *>(object.get());
+    QVERIFY2(window, qPrintable(component.errorString()));
+    QVERIFY(!window->isExposed());
+    const QString id = idOf(window->property("capture").toUrl());
+    QVERIFY(!id.isEmpty());
+    const auto [capture, recorded] = takeCapture(id);
+    if (!rendersBeforeExposed(window)) {
+        QVERIFY2(capture.isNull(), "a render, where Qt cannot render the window as it is");
+        QCOMPARE(recorded, QSize(0, 0));
+        return;
+    }
+    QVERIFY2(!capture.isNull(), "the failed grab, where Qt renders the window as it is");
+    QCOMPARE(recorded, QSize(120, 81));
+    QCOMPARE(misplacedQuadrant(capture, QSizeF(120, 81), window->devicePixelRatio()), QString());
+}
+
+// A capture made while another capture's frame is rendered: on the software scene graph Qt emits
+// the window's frameSwapped inside its grab, where a handler may capture the window again. Both
+// are renders of the window.
+void tst_WindowUtils::captureInsideAnotherCapturesFrame()
+{
+    auto view = quadrantWindow({120, 81}, "yellow");
+    QVERIFY(view);
+    bool capturing = false;
+    bool inside = false;
+    QUrl inner;
+    const auto connection = connect(view.get(), &QQuickWindow::frameSwapped, view.get(), [&] {
+        if (!inner.isEmpty())
+            return;
+        inside = capturing;
+        inner = WindowUtils::get()->captureImage(view.get());
+    });
+    view->update(); // a frame to swap, which the outer capture renders
+    capturing = true;
+    const QUrl outer = WindowUtils::get()->captureImage(view.get());
+    capturing = false;
+    QTRY_VERIFY(!inner.isEmpty());
+    disconnect(connection);
+    if (!rhiBased(view.get()))
+        QVERIFY2(inside, "the software scene graph swapped no frame inside its grab");
+    for (const QUrl &url : {outer, inner}) {
+        const auto [capture, recorded] = takeCapture(idOf(url));
+        const char *which = url == outer ? "the outer capture" : "the inner capture";
+        QVERIFY2(!capture.isNull(), which);
+        QCOMPARE(recorded, view->size());
+        QVERIFY2(misplacedQuadrant(capture, view->rootObject()->size(), view->devicePixelRatio()).isEmpty(), which);
     }
 }
 

@@ -57,10 +57,11 @@ QString percentDecoded(const QString &text)
     return QString::fromUtf8(bytes);
 }
 
-// The key that text names in size(): a URL's text decoded past the prefix, any other exact.
+// The key that text names in size(): a URL's text decoded past the prefix (a scheme and host in
+// any case), any other exact.
 QString sizeKey(const QString &text)
 {
-    return text.startsWith(prefix) ? percentDecoded(text.sliced(prefix.size())) : text;
+    return text.startsWith(prefix, Qt::CaseInsensitive) ? percentDecoded(text.sliced(prefix.size())) : text;
 }
 
 // What Qt Quick's pixmap cache hands the provider for an image URL.

@@ -3,7 +3,7 @@
 // says what Qt did; a fault that Qt has mended prints "not reproduced" and exits 0.
 //   qt-faults closed-window | unwritten-rows | stale-swapchain | frame-callback | scaled-output |
 //             software-rows | stale-framebuffer | software-thread-hidden | software-thread-shown-again |
-//             software-thread-shared | software-thread-destroy | grab-in-destructor
+//             software-thread-shared | software-thread-destroy | grab-in-destructor | nested-grab
 #include <QtCore/qtimer.h>
 #include <QtGui/qguiapplication.h>
 #include <QtQuick/qquickitem.h>
@@ -221,6 +221,23 @@ int grabInDestructor()
     return report(false, "the grab inside the window's destructor crashes");
 }
 
+// On the software scene graph (QT_QUICK_BACKEND=software): a grab of a window with a frame pending
+// swaps it and emits frameSwapped inside the grab; a grab made there takes the image that Qt kept
+// for the outer one, which comes back null.
+int nestedGrab()
+{
+    auto window = shown({200, 100});
+    QImage inner;
+    QObject::connect(window.get(), &QQuickWindow::frameSwapped, window.get(), [&] {
+        if (inner.isNull())
+            inner = window->grabWindow();
+    });
+    window->update();
+    const QImage outer = window->grabWindow();
+    std::printf("inner grab %d x %d, outer grab %d x %d\n", inner.width(), inner.height(), outer.width(), outer.height());
+    return report(outer.isNull() && !inner.isNull(), "a grab inside the grab's frame takes its image");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -233,13 +250,13 @@ int main(int argc, char **argv)
         {"stale-framebuffer", staleFramebuffer}, {"software-thread-hidden", softwareThreadHidden},
         {"software-thread-shown-again", softwareThreadShownAgain}, {"software-thread-shared", softwareThreadShared},
         {"software-thread-destroy", softwareThreadDestroy},
-        {"grab-in-destructor", grabInDestructor}};
+        {"grab-in-destructor", grabInDestructor}, {"nested-grab", nestedGrab}};
     for (const auto &entry : faults) {
         if (std::strcmp(fault, entry.name) == 0)
             return entry.run();
     }
     std::fprintf(stderr, "usage: qt-faults closed-window|unwritten-rows|stale-swapchain|frame-callback|scaled-output|"
                          "software-rows|stale-framebuffer|software-thread-hidden|software-thread-shown-again|"
-                         "software-thread-shared|software-thread-destroy|grab-in-destructor\n");
+                         "software-thread-shared|software-thread-destroy|grab-in-destructor|nested-grab\n");
     return 2;
 }
