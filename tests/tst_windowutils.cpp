@@ -127,10 +127,11 @@ bool waylandFreesFrameCallbackTwice()
     return onWayland() && QLibraryInfo::version() < QVersionNumber(6, 4, 3);
 }
 
-// Whether Qt's software scene graph runs its threaded render loop, which now and then deadlocks in
+// Whether Qt's software scene graph runs its threaded render loop, whose grab of a window that is
+// not shown and exposed crashes (the capture gives up there), and which now and then deadlocks in
 // a window's destructor: the render thread takes the release awake, and then waits for events for
 // ever while the GUI thread waits for it (qt-faults software-thread-destroy, docs/qt-faults.md).
-bool softwareThreadHangsOnDelete()
+bool softwareRendersOnThread()
 {
     return qEnvironmentVariable("QT_QUICK_BACKEND") == u"software"_s
         && qEnvironmentVariable("QSG_RENDER_LOOP") == u"threaded"_s;
@@ -143,7 +144,7 @@ struct DeleteAfterLastFrame
 {
     void operator()(QQuickView *view) const
     {
-        if (softwareThreadHangsOnDelete()) {
+        if (softwareRendersOnThread()) {
             view->hide();
             return; // kept on purpose, not deleted
         }
@@ -872,7 +873,7 @@ bool rendersNeverShown(QQuickWindow *window)
 // into buffers of the compositor's only once it shows the window.
 bool rendersBeforeExposed(QQuickWindow *window)
 {
-    return !onWayland() && (!rhiBased(window) || rendersNeverShown(window));
+    return !onWayland() && ((!rhiBased(window) && !softwareRendersOnThread()) || rendersNeverShown(window));
 }
 
 // The one result that a capture in the state gives on this lane, as docs/qml-api.md states it: a
@@ -884,9 +885,10 @@ bool rendersInState(WindowState state, QQuickWindow *window)
     case WindowState::ClosedBesideAnother:
         return false; // no swapchain on RHI, no platform window on software
     case WindowState::Hidden:
-        return !onWayland(); // Qt's Wayland client lets a hidden window's buffers go
+        return !onWayland() && !softwareRendersOnThread(); // Qt's Wayland client lets a hidden window's buffers go
     case WindowState::HiddenAndResized:
-        return !onWayland() && !rhiBased(window); // the swapchain keeps the old size until shown
+        // The swapchain keeps the old size until shown.
+        return !onWayland() && !rhiBased(window) && !softwareRendersOnThread();
     case WindowState::HiddenResizedAndShown:
         // Qt's Wayland client renders a decorated OpenGL window into a framebuffer object that it
         // keeps at the size from before the hide: no frame of it is the window as it is.
