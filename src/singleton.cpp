@@ -28,6 +28,8 @@ void forgetApplicationThread(QThread *thread)
 struct ThreadEndWatch
 {
     QThread *thread = nullptr;
+    ThreadEndWatch() = default;
+    Q_DISABLE_COPY_MOVE(ThreadEndWatch)
     ~ThreadEndWatch()
     {
         if (thread)
