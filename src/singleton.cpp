@@ -21,11 +21,31 @@ void forgetApplicationThread(QThread *thread)
         keptApplicationThread = nullptr;
 }
 
+// Forgets the thread that it watches as the thread it was made on ends. Qt 6.8.1 emits no
+// QThread::finished when the first thread that used Qt ends (6.8.2 does again); C++ destroys a
+// thread's thread_local objects in the reverse order of their making, so this before Qt's own
+// data of the thread, made when the thread first used Qt.
+struct ThreadEndWatch
+{
+    QThread *thread = nullptr;
+    ThreadEndWatch() = default;
+    Q_DISABLE_COPY_MOVE(ThreadEndWatch)
+    ~ThreadEndWatch()
+    {
+        if (thread)
+            forgetApplicationThread(thread);
+    }
+};
+
 // Run by each application's constructor on its thread, or at once when the library loads into a
-// running application.
+// running application, on the thread that loads it.
 void keepApplicationThread()
 {
     QThread *thread = QCoreApplication::instance()->thread();
+    if (thread == QThread::currentThread()) {
+        thread_local ThreadEndWatch watch;
+        watch.thread = thread;
+    }
     const QMutexLocker lock(&keptThreadMutex);
     if (keptApplicationThread == thread)
         return; // a second application on the same thread: already watched

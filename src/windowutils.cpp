@@ -87,12 +87,14 @@ bool offscreenGrabIsWhole(QQuickWindow *window)
     return window->devicePixelRatio() == 1;
 }
 
-// Whether Qt's RHI scene graph sizes its frames as the platform's buffer, which it then draws whole
-// (seen on Qt 6.8.2; Qt 6.4 sizes them from the window's size times its ratio). The one gate of
-// the crops below (docs/qt-faults.md).
+// Whether Qt's RHI scene graph sizes its frames as the platform's buffer, which it then draws whole:
+// from Qt 6.6.2, where Qt's own reproducers of the rows it left unwritten and of the crop on a
+// scaled output turn (docs/qt-faults.md); before, Qt sizes them from the window's size times its
+// ratio. The one gate of the buffer's size asked and of the crops below: Qt 6.6.0 and 6.6.1 no
+// longer keep a stale framebuffer object on Wayland, but still need the size that it is asked for.
 bool rhiFramesAreBuffers()
 {
-    static const bool buffers = QLibraryInfo::version() >= QVersionNumber(6, 8, 2);
+    static const bool buffers = QLibraryInfo::version() >= QVersionNumber(6, 6, 2);
     return buffers;
 }
 

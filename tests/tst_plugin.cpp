@@ -56,9 +56,12 @@ void tst_Plugin::rawMetaData()
     QCOMPARE(bytes[0], header.version);
     QCOMPARE(bytes[1], uchar(QT_VERSION_MAJOR));
     QCOMPARE(bytes[2], uchar(QT_VERSION_MINOR));
-    // ... which is also the Qt this test runs against.
+    // ... which is the Qt the plugin was built with, not the Qt it runs on: Qt's loader takes a
+    // plugin of its own major version and of its minor version or an older one, so the one build
+    // serves every newer Qt 6.
     const QVersionNumber running = QLibraryInfo::version();
-    QCOMPARE(QVersionNumber(bytes[1], bytes[2]), QVersionNumber(running.majorVersion(), running.minorVersion()));
+    QCOMPARE(int(bytes[1]), running.majorVersion());
+    QVERIFY(bytes[2] <= running.minorVersion());
     qInfo("plugin built against Qt %d.%d", bytes[1], bytes[2]);
     QCOMPARE(bytes[3], header.plugin_arch_requirements);
 

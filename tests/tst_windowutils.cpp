@@ -242,11 +242,12 @@ QSize wholePixels(QSize size, qreal ratio)
 }
 
 // Whether Qt's RHI scene graph sizes the window's frames as the platform's buffer and draws the
-// window over all of it (Qt 6.8.2), which a capture keeps whole.
+// window over all of it (from Qt 6.6.2: qt-faults unwritten-rows and scaled-output), which a
+// capture keeps whole.
 bool framesAreBuffers(QQuickWindow *window)
 {
     return QSGRendererInterface::isApiRhiBased(window->rendererInterface()->graphicsApi())
-        && QLibraryInfo::version() >= QVersionNumber(6, 8, 2);
+        && QLibraryInfo::version() >= QVersionNumber(6, 6, 2);
 }
 
 // The size of the texture that Qt renders an OpenGL window's frames into where it renders them
