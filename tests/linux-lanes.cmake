@@ -400,7 +400,10 @@ if(ZORV_LANE_java)
     if(ZORV_LANE_java_shipped)
         zorv_add_stopping_test(java_shipped_app 200 ${CMAKE_CURRENT_SOURCE_DIR}/java/shipped-app
             ${ZORV_MAVEN_ARTIFACTS} ${CMAKE_CURRENT_BINARY_DIR}/java_shipped_app)
-        set_tests_properties(java_shipped_app PROPERTIES LABELS "java;namespaces;uninstrumented"
+        # The Java example, whose window shows a WebView, with Qt WebEngine in the bundle.
+        zorv_add_stopping_test(java_shipped_webview 200 ${CMAKE_CURRENT_SOURCE_DIR}/java/shipped-app --webview
+            ${ZORV_MAVEN_ARTIFACTS} ${CMAKE_CURRENT_BINARY_DIR}/java_shipped_webview)
+        set_tests_properties(java_shipped_app java_shipped_webview PROPERTIES LABELS "java;namespaces;uninstrumented"
             SKIP_RETURN_CODE 77 ENVIRONMENT "ZORV_QTJAMBI_REPOSITORY=${ZORV_QTJAMBI_REPOSITORY}")
     endif()
     # A folder of artifacts built elsewhere (CI: by the Qt 6.4 lane, for the Qt 6.8 one): one

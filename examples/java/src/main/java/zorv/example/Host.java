@@ -61,13 +61,18 @@ public final class Host {
         System.exit(status);
     }
 
-    static File resource(String name) throws URISyntaxException {
-        return new File(new File(Host.class.getProtectionDomain().getCodeSource().getLocation().toURI()), name);
+    /**
+     * A document or page of the host: a file beside its classes when run from a build, else
+     * (a shipped jar) the class path's, which QtJambi serves as qrc:.
+     */
+    static QUrl resource(String name) throws URISyntaxException {
+        File classes = new File(Host.class.getProtectionDomain().getCodeSource().getLocation().toURI());
+        return classes.isDirectory() ? QUrl.fromLocalFile(new File(classes, name).getPath()) : new QUrl("qrc:/" + name);
     }
 
     private static int run(QQmlApplicationEngine engine, String snapshot) throws URISyntaxException {
-        engine.setInitialProperties(Map.of("beside", QUrl.fromLocalFile(resource("Beside.qml").getPath())));
-        engine.load(QUrl.fromLocalFile(resource("main.qml").getPath()));
+        engine.setInitialProperties(Map.of("beside", resource("Beside.qml")));
+        engine.load(resource("main.qml"));
         if (engine.rootObjects().isEmpty())
             return 1;
         QQuickWindow window = (QQuickWindow) engine.rootObjects().get(0);
