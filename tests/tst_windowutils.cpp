@@ -321,10 +321,10 @@ void verifyAllDrawn(const QRegion &undrawn)
 
 // Whether the pixel of a frame is the window's background at the frame's far edge as Qt's raster
 // engine paints it where floating-point arithmetic keeps excess precision (i386's x87): the
-// software scene graph paints the background as an antialiased rectangle, which the engine
-// rasterizes as a line whose far end, computed so, can fall a fraction of a pixel short of the
-// frame's edge. The last column or row then keeps up to 1/255 of what the buffer held before the
-// frame, a resized buffer's unset pixels.
+// software scene graph paints the background as an antialiased rectangle, which Qt 6.11's engine
+// fills there a fraction of a pixel short of its far edge (docs/qt-faults.md). The last column or
+// row then keeps up to 1/255 of what the buffer held before the frame: a resized buffer's unset
+// pixels, whose frame is the first to paint the background there.
 bool isBackgroundAtFarEdge(QQuickWindow *window, const QImage &frame, QPoint pixel, const QColor &background)
 {
     if (FLT_EVAL_METHOD != 2 || window->rendererInterface()->graphicsApi() != QSGRendererInterface::Software)
