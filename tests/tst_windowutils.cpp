@@ -324,7 +324,8 @@ void verifyAllDrawn(const QRegion &undrawn)
 // software scene graph paints the background as an antialiased rectangle, which Qt 6.11's engine
 // fills there a fraction of a pixel short of its far edge (docs/qt-faults.md). The last column or
 // row then keeps up to 1/255 of what the buffer held before the frame: a resized buffer's unset
-// pixels, whose frame is the first to paint the background there.
+// pixels (black, or transparent where the buffer has alpha, as on X11), whose frame is the first
+// to paint the background there.
 bool isBackgroundAtFarEdge(QQuickWindow *window, const QImage &frame, QPoint pixel, const QColor &background)
 {
     if (FLT_EVAL_METHOD != 2 || window->rendererInterface()->graphicsApi() != QSGRendererInterface::Software)
@@ -333,7 +334,7 @@ bool isBackgroundAtFarEdge(QQuickWindow *window, const QImage &frame, QPoint pix
         return false;
     const QColor color = frame.pixelColor(pixel);
     const auto near = [](int channel, int expected) { return std::abs(channel - expected) <= 1; };
-    return color.alpha() == background.alpha() && near(color.red(), background.red())
+    return near(color.alpha(), background.alpha()) && near(color.red(), background.red())
         && near(color.green(), background.green()) && near(color.blue(), background.blue());
 }
 
