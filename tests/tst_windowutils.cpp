@@ -23,6 +23,7 @@
 #endif
 
 #include <atomic>
+#include <cfloat>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -366,6 +367,25 @@ void verifyAllDrawn(const QRegion &undrawn)
     QVERIFY2(undrawn.isEmpty(), qPrintable(u"%1 rectangles undrawn within (%2, %3) to (%4, %5)"_s.arg(undrawn.rectCount())
                                                .arg(undrawn.boundingRect().left()).arg(undrawn.boundingRect().top())
                                                .arg(undrawn.boundingRect().right()).arg(undrawn.boundingRect().bottom())));
+}
+
+// Whether the pixel of a frame is the window's background at the frame's far edge as Qt's raster
+// engine paints it where floating-point arithmetic keeps excess precision (i386's x87): the
+// software scene graph paints the background as an antialiased rectangle, which Qt 6.11's engine
+// fills there a fraction of a pixel short of its far edge (docs/qt-faults.md). The last column or
+// row then keeps up to 1/255 of what the buffer held before the frame: a resized buffer's unset
+// pixels (black, or transparent where the buffer has alpha, as on X11), whose frame is the first
+// to paint the background there.
+bool isBackgroundAtFarEdge(QQuickWindow *window, const QImage &frame, QPoint pixel, const QColor &background)
+{
+    if (FLT_EVAL_METHOD != 2 || window->rendererInterface()->graphicsApi() != QSGRendererInterface::Software)
+        return false;
+    if (pixel.x() != frame.width() - 1 && pixel.y() != frame.height() - 1)
+        return false;
+    const QColor color = frame.pixelColor(pixel);
+    const auto near = [](int channel, int expected) { return std::abs(channel - expected) <= 1; };
+    return near(color.alpha(), background.alpha()) && near(color.red(), background.red())
+        && near(color.green(), background.green()) && near(color.blue(), background.blue());
 }
 
 // Where two images differ but in the pixels ignored, for a failure message; empty when they
@@ -804,7 +824,8 @@ void tst_WindowUtils::captureAfterResizeInSameTurn()
     const QList<QColor> colors = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::white};
     for (int y = 0; y < capture.height(); ++y) {
         for (int x = 0; x < capture.width(); ++x) {
-            QVERIFY2(colors.contains(capture.pixelColor(x, y)) || undrawnPixels.contains(QPoint(x, y)),
+            QVERIFY2(colors.contains(capture.pixelColor(x, y)) || undrawnPixels.contains(QPoint(x, y))
+                         || isBackgroundAtFarEdge(view.get(), capture, QPoint(x, y), colors[4]),
                      qPrintable(u"#%1 at (%2, %3)"_s.arg(capture.pixel(x, y), 8, 16, QChar(u'0')).arg(x).arg(y)));
         }
     }

@@ -3,9 +3,12 @@
 // says what Qt did; a fault that Qt has mended prints "not reproduced" and exits 0.
 //   qt-faults closed-window | unwritten-rows | stale-swapchain | frame-callback | scaled-output |
 //             software-rows | stale-framebuffer | software-thread-hidden | software-thread-shown-again |
-//             software-thread-shared | software-thread-destroy | grab-in-destructor | nested-grab
+//             software-thread-shared | software-thread-destroy | grab-in-destructor | nested-grab |
+//             short-fill
 #include <QtCore/qtimer.h>
 #include <QtGui/qguiapplication.h>
+#include <QtGui/qimage.h>
+#include <QtGui/qpainter.h>
 #include <QtQuick/qquickitem.h>
 #include <QtQuick/qquickwindow.h>
 #include <QtQuick/qsgrendererinterface.h>
@@ -238,6 +241,31 @@ int nestedGrab()
     return report(outer.isNull() && !inner.isNull(), "a grab inside the grab's frame takes its image");
 }
 
+// Where floating-point arithmetic keeps excess precision (i386's x87), Qt 6.11's raster engine
+// fills an antialiased rectangle on whole pixels a fraction of a pixel short of its far edge, so
+// that its last column keeps a little of what the image held; the software scene graph paints a
+// window's background so. Qt 6.4 fills it whole there.
+int shortFill()
+{
+    int shortFills = 0;
+    for (const int width : {320, 480, 640}) {
+        for (const int left : {0, 200}) {
+            QImage image(width, 100, QImage::Format_RGB32);
+            image.fill(Qt::black);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setClipRect(left, 0, width - left, 100);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.fillRect(QRectF(0, 0, width, 100), Qt::white);
+            painter.end();
+            const QRgb last = image.pixel(width - 1, 0);
+            std::printf("fill of %d x 100, clipped from x %d: last column #%08x\n", width, left, unsigned(last));
+            shortFills += last != qRgb(255, 255, 255);
+        }
+    }
+    return report(shortFills > 0, "an antialiased fill on whole pixels leaves its last column partly covered");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -250,13 +278,13 @@ int main(int argc, char **argv)
         {"stale-framebuffer", staleFramebuffer}, {"software-thread-hidden", softwareThreadHidden},
         {"software-thread-shown-again", softwareThreadShownAgain}, {"software-thread-shared", softwareThreadShared},
         {"software-thread-destroy", softwareThreadDestroy},
-        {"grab-in-destructor", grabInDestructor}, {"nested-grab", nestedGrab}};
+        {"grab-in-destructor", grabInDestructor}, {"nested-grab", nestedGrab}, {"short-fill", shortFill}};
     for (const auto &entry : faults) {
         if (std::strcmp(fault, entry.name) == 0)
             return entry.run();
     }
     std::fprintf(stderr, "usage: qt-faults closed-window|unwritten-rows|stale-swapchain|frame-callback|scaled-output|"
                          "software-rows|stale-framebuffer|software-thread-hidden|software-thread-shown-again|"
-                         "software-thread-shared|software-thread-destroy|grab-in-destructor|nested-grab\n");
+                         "software-thread-shared|software-thread-destroy|grab-in-destructor|nested-grab|short-fill\n");
     return 2;
 }
