@@ -2,12 +2,36 @@
 #ifndef TESTUTILS_H
 #define TESTUTILS_H
 
+#include <QtGui/qguiapplication.h>
 #include <QtQml/qqmlcomponent.h>
 #include <QtQml/qqmlengine.h>
 #include <QtQuick/qquickimageprovider.h>
 #include <QtTest/qtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+
+// QTEST_MAIN with the application of the given class, but on Wayland the process ends once the
+// tests have run and their object is gone, before the application's teardown: there
+// ~QWaylandDisplay now and then waits for ever on an event thread of Qt's Wayland client that
+// waits for a read which its other event thread prepared and left as it quit (docs/qt-faults.md,
+// the Wayland client's teardown). The other platforms' lanes test the teardown.
+#define ZORV_TEST_MAIN(TestObject, Application) \
+    int main(int argc, char *argv[]) \
+    { \
+        Application app(argc, argv); \
+        app.setAttribute(Qt::AA_Use96Dpi, true); \
+        const int failures = [&] { \
+            TestObject test; \
+            return QTest::qExec(&test, argc, argv); \
+        }(); \
+        if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) { \
+            std::fflush(nullptr); \
+            std::_Exit(failures); \
+        } \
+        return failures; \
+    }
 
 namespace TestUtils {
 

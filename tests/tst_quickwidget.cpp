@@ -11,6 +11,7 @@
 #include <QtQuick/qquickwindow.h>
 #include <QtQuick/qsgrendererinterface.h>
 #include <QtQuickWidgets/qquickwidget.h>
+#include <QtWidgets/qapplication.h>
 #include <QtTest/qtest.h>
 
 using namespace Qt::StringLiterals;
@@ -104,5 +105,5 @@ void tst_QuickWidget::captureInsideDestructor()
     QCOMPARE(recorded, QSize(0, 0));
 }
 
-QTEST_MAIN(tst_QuickWidget)
+ZORV_TEST_MAIN(tst_QuickWidget, QApplication)
 #include "tst_quickwidget.moc"

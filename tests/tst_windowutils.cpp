@@ -1477,5 +1477,5 @@ void tst_WindowUtils::maskOfFramedWindow()
     QCOMPARE(view->mask(), roundedRect(view->width(), view->height(), 10, 20));
 }
 
-QTEST_MAIN(tst_WindowUtils)
+ZORV_TEST_MAIN(tst_WindowUtils, QGuiApplication)
 #include "tst_windowutils.moc"
