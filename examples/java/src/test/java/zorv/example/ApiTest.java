@@ -104,6 +104,7 @@ public final class ApiTest {
     static {
         NAMES.put("the bare identifier", ImageBuffer::idOf);
         NAMES.put("the URL text", QUrl::toString);
+        NAMES.put("the URL text, its scheme and host in upper case", url -> "IMAGE://NATIVE_UTILS_IMAGE/" + ImageBuffer.idOf(url));
         NAMES.put("the URL", url -> url);
     }
 

@@ -19,8 +19,9 @@ import io.qt.quick.QQuickImageProvider;
  * <p>
  * An entry is named by its identifier, or by its URL as {@link #toUrl(String)} and captures give
  * it; {@code size}, {@code pixmap} and {@code remove} take either, as text or as a {@code QUrl}.
- * The identifier of URL text is what follows {@code image://native_utils_image/},
- * percent-decoded; any other text is an identifier. A null identifier or URL is the empty
+ * The identifier of URL text is what follows {@code image://native_utils_image/} (its scheme
+ * and host in any case), percent-decoded, where a {@code %} that two hex digits do not follow
+ * stands for itself; any other text is an identifier. A null identifier or URL is the empty
  * identifier, which no capture has.
  * <p>
  * Its methods, but {@link #idOf(QUrl)}, are called on the engine's thread: elsewhere they throw
@@ -191,7 +192,7 @@ public final class ImageBuffer extends Singleton {
      */
     public static String idOf(QUrl url) {
         String text = text(url);
-        if (!text.startsWith(PREFIX))
+        if (!hasPrefix(text))
             throw new IllegalArgumentException("not an " + PREFIX + " URL: " + (url == null ? "null" : "\"" + text + "\""));
         return key(text);
     }
@@ -201,12 +202,32 @@ public final class ImageBuffer extends Singleton {
         return url == null ? "" : url.toEncoded().toString();
     }
 
+    /** Whether the text starts with the store's URL prefix, its scheme and host in any case, as a URL's are. */
+    private static boolean hasPrefix(String text) {
+        return text.regionMatches(true, 0, PREFIX, 0, PREFIX.length());
+    }
+
     /** The identifier that the text names, as the store reads it. */
     private static String key(String id) {
         if (id == null)
             return "";
-        if (!id.startsWith(PREFIX))
+        if (!hasPrefix(id))
             return id;
-        return QUrl.fromPercentEncoding(new QByteArray(id.substring(PREFIX.length()).getBytes(java.nio.charset.StandardCharsets.UTF_8)));
+        return decode(id.substring(PREFIX.length()));
+    }
+
+    /** The URL's part percent-decoded as the store decodes it: a '%' that two hex digits do not follow stands for itself. */
+    private static String decode(String part) {
+        StringBuilder escaped = new StringBuilder(part.length());
+        for (int i = 0; i < part.length(); ++i) {
+            escaped.append(part.charAt(i));
+            if (part.charAt(i) == '%' && !(i + 2 < part.length() && isHexDigit(part.charAt(i + 1)) && isHexDigit(part.charAt(i + 2))))
+                escaped.append("25");
+        }
+        return QUrl.fromPercentEncoding(new QByteArray(escaped.toString().getBytes(java.nio.charset.StandardCharsets.UTF_8)));
+    }
+
+    private static boolean isHexDigit(char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
     }
 }
