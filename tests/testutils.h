@@ -6,10 +6,13 @@
 #include <QtQml/qqmlcomponent.h>
 #include <QtQml/qqmlengine.h>
 #include <QtQuick/qquickimageprovider.h>
+#include <QtQuick/qquickwindow.h>
 #include <QtTest/qtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 // QTEST_MAIN with the application of the given class, but on Wayland the process ends once the
@@ -105,6 +108,24 @@ inline QByteArray imageState(const QObject *image)
     const int status = image->property("status").toInt();
     return "Image " + image->property("source").toUrl().toEncoded() + " has status "
         + (status >= 0 && status < 4 ? names[status] : "unknown");
+}
+
+// Makes the change and waits up to two seconds for the window's next frame (none comes where the
+// platform did not change the window). Not QSignalSpy::wait: frameSwapped comes on the render
+// thread, and a wait ended from another thread ends through a queued call of Qt's own
+// QTestEventLoop::exitLoop, whose code in Qt 6.9 to 6.11 stops the loop's timer as a QBasicTimer
+// where a build on older headers started it with startTimer: Qt frees the timer's id twice, hands
+// it to two timers at once, and a timer of a deleted window fires (docs/qt-faults.md). The flag is
+// shared, so it outlives an emission that the disconnection races with.
+inline bool waitForFrame(QQuickWindow *window, const std::function<void()> &change)
+{
+    const auto swapped = std::make_shared<std::atomic_bool>(false);
+    const QMetaObject::Connection connection = QObject::connect(
+        window, &QQuickWindow::frameSwapped, window, [swapped] { *swapped = true; }, Qt::DirectConnection);
+    change();
+    const bool framed = QTest::qWaitFor([&] { return swapped->load(); }, 2000);
+    QObject::disconnect(connection);
+    return framed;
 }
 
 } // namespace TestUtils

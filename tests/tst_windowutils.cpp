@@ -15,7 +15,6 @@
 #include <QtQuick/qquickitem.h>
 #include <QtQuick/qquickview.h>
 #include <QtQuick/qsgrendererinterface.h>
-#include <QtTest/qsignalspy.h>
 #include <QtTest/qtest.h>
 
 #ifdef ZORV_X_CLIENT
@@ -1010,9 +1009,7 @@ void tst_WindowUtils::captureInWindowState()
         QVERIFY(view);
     }
     const auto waitForFrame = [&](const std::function<void()> &change) {
-        QSignalSpy frames(view.get(), &QQuickWindow::frameSwapped);
-        change();
-        (void)frames.wait(2000); // a window the platform did not change renders no frame
+        (void)TestUtils::waitForFrame(view.get(), change); // a window the platform did not change renders no frame
     };
     // The capture, and the window's size and layout as it found them.
     QUrl url;

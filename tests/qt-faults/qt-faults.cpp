@@ -4,7 +4,8 @@
 //   qt-faults closed-window | unwritten-rows | stale-swapchain | frame-callback | scaled-output |
 //             software-rows | stale-framebuffer | software-thread-hidden | software-thread-shown-again |
 //             software-thread-shared | software-thread-destroy | grab-in-destructor | nested-grab |
-//             short-fill
+//             short-fill | spy-wait-across-threads
+#include <QtCore/qthread.h>
 #include <QtCore/qtimer.h>
 #include <QtGui/qguiapplication.h>
 #include <QtGui/qimage.h>
@@ -15,10 +16,14 @@
 #include <QtTest/qsignalspy.h>
 #include <QtTest/qtest.h>
 
+// Before Xlib, whose macros clash with Qt Qml's names.
+#include "../testutils.h"
+
 #include <X11/Xlib.h>
 
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -144,9 +149,7 @@ int staleFramebuffer()
     auto window = shown({120, 81});
     window->hide();
     window->resize(160, 101);
-    QSignalSpy frames(window.get(), &QQuickWindow::frameSwapped);
-    window->show();
-    (void)frames.wait(2000);
+    (void)TestUtils::waitForFrame(window.get(), [&] { window->show(); });
     (void)QTest::qWaitForWindowExposed(window.get());
     const QImage grab = window->grabWindow();
     std::printf("window %d x %d, grab %d x %d\n", window->width(), window->height(), grab.width(), grab.height());
@@ -184,9 +187,7 @@ int softwareThreadShared()
 {
     auto window = shown({200, 100});
     const QImage grab = window->grabWindow();
-    window->setColor(Qt::blue);
-    QSignalSpy frames(window.get(), &QQuickWindow::frameSwapped);
-    (void)frames.wait(2000);
+    (void)TestUtils::waitForFrame(window.get(), [&] { window->setColor(Qt::blue); });
     const QColor after = grab.pixelColor(10, 10);
     std::printf("grab's pixel after a blue frame: %s\n", qPrintable(after.name()));
     return report(after != QColor(Qt::red), "the grab changed with the window's next frame");
@@ -266,6 +267,32 @@ int shortFill()
     return report(shortFills > 0, "an antialiased fill on whole pixels leaves its last column partly covered");
 }
 
+// Built on Qt's headers before 6.9 and run on Qt 6.9 to 6.11: a QSignalSpy's wait that a signal
+// from another thread ends frees the id of its loop's timer twice. The spy's inline QTestEventLoop
+// (of the build's headers) starts an int timer with startTimer; from the other thread it ends
+// through a queued call of exitLoop, which runs Qt's own copy of it, compiled with a QBasicTimer in
+// the int's place: that stops the timer and frees its id, the QObject still counts it as running
+// and frees it again as it goes. Qt then hands the one id to several timers at once.
+int spyWaitAcrossThreads()
+{
+    QThread thread;
+    {
+        QSignalSpy started(&thread, &QThread::started); // emitted on the new thread
+        QTimer::singleShot(100, &thread, [&] { thread.start(); });
+        (void)started.wait(2000);
+    }
+    std::vector<std::unique_ptr<QObject>> objects;
+    std::set<int> ids;
+    for (int i = 0; i < 4; ++i) {
+        objects.push_back(std::make_unique<QObject>());
+        ids.insert(objects.back()->startTimer(1000));
+    }
+    thread.quit();
+    thread.wait();
+    std::printf("4 timers started, %zu ids\n", ids.size());
+    return report(ids.size() < 4, "Qt gave two running timers one id");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -278,13 +305,15 @@ int main(int argc, char **argv)
         {"stale-framebuffer", staleFramebuffer}, {"software-thread-hidden", softwareThreadHidden},
         {"software-thread-shown-again", softwareThreadShownAgain}, {"software-thread-shared", softwareThreadShared},
         {"software-thread-destroy", softwareThreadDestroy},
-        {"grab-in-destructor", grabInDestructor}, {"nested-grab", nestedGrab}, {"short-fill", shortFill}};
+        {"grab-in-destructor", grabInDestructor}, {"nested-grab", nestedGrab}, {"short-fill", shortFill},
+        {"spy-wait-across-threads", spyWaitAcrossThreads}};
     for (const auto &entry : faults) {
         if (std::strcmp(fault, entry.name) == 0)
             return entry.run();
     }
     std::fprintf(stderr, "usage: qt-faults closed-window|unwritten-rows|stale-swapchain|frame-callback|scaled-output|"
                          "software-rows|stale-framebuffer|software-thread-hidden|software-thread-shown-again|"
-                         "software-thread-shared|software-thread-destroy|grab-in-destructor|nested-grab|short-fill\n");
+                         "software-thread-shared|software-thread-destroy|grab-in-destructor|nested-grab|short-fill|"
+                         "spy-wait-across-threads\n");
     return 2;
 }
