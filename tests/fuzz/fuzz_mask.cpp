@@ -127,34 +127,40 @@ std::variant<Rows, QByteArray> rowsOf(const QRegion &mask, const QSize &size)
 }
 
 // The left end of the mask at a height as the corners' quarter circles and the bands make it.
-// A row of pixels may take it from anywhere within a row of its centre (Qt rounds the curve's
-// points to whole pixels and scans the polygon at the pixels' centres), a pixel or two either way,
-// and Qt's Bezier circle bulges by under 0.03 % of the radius.
+// A row of pixels may take it from anywhere within a row of its centre and a pixel either way (Qt
+// rounds the curve's points to whole pixels and scans the polygon at the pixels' centres), from a
+// circle up to 0.03 % of its radius and a pixel and a half larger or smaller (Qt's Bezier circle
+// bulges by under 0.03 %; near a corner's top a small error of the radius moves the row's end far).
 struct RowModel
 {
     QSize size;
     double radius;
 
-    double leftAt(double y) const
+    double leftAt(double y, double grownBy) const
     {
         const int r = int(radius);
         const double half = int(radius * 2) / 2.0; // the corner circles' radius
+        const double circle = half + grownBy;
         double left = y >= r && y < size.height() - r ? 0 : r; // the bands
         for (const double centre : {half, size.height() - half}) {
             const double dy = std::clamp(y, 0.0, double(size.height())) - centre;
-            if (std::abs(dy) < half)
-                left = std::min(left, half - std::sqrt(half * half - dy * dy));
+            if (circle > 0 && std::abs(dy) < circle)
+                left = std::min(left, half - std::sqrt(circle * circle - dy * dy));
         }
         return left;
     }
     // The least and the most that the left end of the row can be.
     std::pair<double, double> left(int y) const
     {
-        const double tolerance = radius * 0.0003 + 2;
+        const double slack = int(radius * 2) / 2.0 * 0.0003 + 1.5;
         const double centre = y + 0.5;
-        const double values[] = {leftAt(centre - 1), leftAt(centre), leftAt(centre + 1)};
-        return {*std::min_element(std::begin(values), std::end(values)) - tolerance,
-                *std::max_element(std::begin(values), std::end(values)) + tolerance};
+        double least = INFINITY;
+        double most = -INFINITY;
+        for (const double at : {centre - 1, centre, centre + 1}) {
+            least = std::min(least, leftAt(at, slack) - 1);
+            most = std::max(most, leftAt(at, -slack) + 1);
+        }
+        return {least, most};
     }
 };
 
