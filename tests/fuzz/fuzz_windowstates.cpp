@@ -13,14 +13,15 @@
 //   wait MS          run the event loop for MS milliseconds (up to 100; more is 100)
 //   expose | frame   run it until the window is exposed, or until it has shown a frame (1 s at
 //                    most; at once where a hidden window can have neither)
-// Each capture is the failed grab (a null pixmap recorded as 0 x 0) or a render of the window: its
-// rows all the same, each blue then red, no larger than its device pixels and at most a pixel of
-// the window smaller each way (a never shown window has no layout yet, so its render may be red
-// alone). Where the documented window states decide the result, the capture is that one: a render
-// of a window shown, exposed and framed at a size Qt has taken from the platform, of one hidden
-// after that but on Wayland, and of one never shown on OpenGL at ratio 1 but on Wayland; the failed
-// grab for a window of no area, one closed and not shown again, a software window never shown,
-// and on Wayland one hidden or not exposed. A crash is a crash.
+// The input ends with a capture. Each capture is the failed grab (a null pixmap recorded as 0 x 0)
+// or a render of the window: no larger than its device pixels and at most a pixel of the window
+// smaller each way, each row blue, then red, the rows that hold blue first and alike (a window never
+// shown has no layout yet, so its render may be red alone). Where the documented window states
+// decide the result, the capture is that one: a render of a window shown, exposed and framed at a
+// size Qt has taken from the platform, of one hidden after that but on Wayland, and of one never
+// shown on OpenGL at ratio 1 but on Wayland; the failed grab for a window of no area, one closed
+// once its scene graph began and not shown again, a software window never shown, and on Wayland
+// and the software scene graph's threaded loop one hidden or not exposed. A crash is a crash.
 #include "fuzzinput.h"
 
 #include <imagebuffer.h>
@@ -29,7 +30,6 @@
 #include <QtCore/qdeadlinetimer.h>
 #include <QtCore/qeventloop.h>
 #include <QtCore/qlibraryinfo.h>
-#include <QtCore/qthread.h>
 #include <QtCore/qtimer.h>
 #include <QtCore/qversionnumber.h>
 #include <QtGui/qguiapplication_platform.h>
@@ -152,7 +152,9 @@ Expected expectedCapture(const Model &model, QQuickWindow *window)
     const bool rhi = QSGRendererInterface::isApiRhiBased(window->rendererInterface()->graphicsApi());
     if (window->size().isEmpty() || model.closed)
         return Expected::FailedGrab;
-    if (onWayland() && !(window->isVisible() && window->isExposed()))
+    // The software scene graph's threaded loop lets a hidden window's backing store go.
+    const bool softwareThreaded = !rhi && qgetenv("QSG_RENDER_LOOP") == "threaded";
+    if ((onWayland() || softwareThreaded) && !(window->isVisible() && window->isExposed()))
         return Expected::FailedGrab;
     if (!model.everShown)
         return !rhi ? Expected::FailedGrab : window->devicePixelRatio() == 1 ? Expected::Render : Expected::Either;
@@ -414,6 +416,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Input input{makeWindow(*fixture->window), {}, {}};
     for (const QByteArray &line : FuzzInput::lines(data, size))
         run(line, input);
+    // Every input ends with a capture of the state it made, so that none goes unchecked.
+    checkCapture("(the input's end)", input.window.get(), input.model);
     input.closingCapture.reset();
     input.window.reset();
     // The window's deferred deletions, before the next input.
