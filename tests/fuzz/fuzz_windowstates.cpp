@@ -13,10 +13,11 @@
 //   wait MS          run the event loop for MS milliseconds (up to 100; more is 100)
 //   expose | frame   run it until the window is exposed, or until it has shown a frame (1 s at
 //                    most; at once where a hidden window can have neither)
-// The input ends with a capture. Each capture is the failed grab (a null pixmap recorded as 0 x 0)
-// or a render of the window: no larger than its device pixels and at most a pixel of the window
-// smaller each way, each row blue, then red, the rows that hold blue first and alike (a window never
-// shown has no layout yet, so its render may be red alone). Where the documented window states
+// The input ends with a capture, and another after expose and frame. Each capture is the failed
+// grab (a null pixmap recorded as 0 x 0) or a render of the window: no larger than its device
+// pixels and at most a pixel of the window smaller each way, each row blue, then red, the rows that
+// hold blue first and alike (a window never shown has no layout yet, so its render may be red
+// alone). Where the documented window states
 // decide the result, the capture is that one: a render of a window shown, exposed and framed at a
 // size Qt has taken from the platform, of one hidden after that but on Wayland, and of one never
 // shown on OpenGL at ratio 1 but on Wayland; the failed grab for a window of no area, one closed
@@ -416,8 +417,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Input input{makeWindow(*fixture->window), {}, {}};
     for (const QByteArray &line : FuzzInput::lines(data, size))
         run(line, input);
-    // Every input ends with a capture of the state it made, so that none goes unchecked.
+    // Every input ends with a capture of the state it made, so that none goes unchecked, and
+    // another once a shown window has settled (exposed and framed), whose result the model decides.
     checkCapture("(the input's end)", input.window.get(), input.model);
+    for (const QByteArray step : {"expose", "frame", "capture"})
+        run(step, input);
     input.closingCapture.reset();
     input.window.reset();
     // The window's deferred deletions, before the next input.
