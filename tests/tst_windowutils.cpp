@@ -1086,6 +1086,9 @@ void tst_WindowUtils::captureInWindowState()
 #endif
         });
         QTRY_VERIFY(view->size() != size);
+        // A frame of the size it took: the one that the change brought can be of the old size,
+        // where the platform gave the new one after it (a Wayland compositor's configure).
+        waitForFrame([&] { view->update(); });
         break;
     }
     const bool renders = rendersInState(state, view.get());
