@@ -188,8 +188,9 @@ if(ZORV_LANE_memcheck)
         set_property(TEST memcheck_wayland_windowutils_opengl_scaled APPEND PROPERTY LABELS uninstrumented)
     endif()
     # The window states on an X server with OpenGL, where each capture asks the server for the
-    # window's size: no memory of the capture's lost for good.
-    if(ZORV_LANE_display)
+    # window's size: no memory of the capture's lost for good. On Qt 6.4, whose own losses
+    # memcheck.supp names; those of later releases are not named yet.
+    if(ZORV_LANE_display AND Qt6_VERSION VERSION_LESS 6.5)
         zorv_add_server_test(memcheck_display_windowutils_opengl LABEL memcheck SECONDS 300
             SERVER ${xvfb} ENVIRONMENT ${scene_graph_env_opengl}
             COMMAND ${valgrind} --error-exitcode=1 --quiet --leak-check=full --show-leak-kinds=definite

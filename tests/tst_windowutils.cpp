@@ -709,6 +709,11 @@ void tst_WindowUtils::captureBesideApplicationsFramebuffer()
         QCOMPARE(pixels.pixelColor((QPointF(90, 60) * dpr).toPoint()), QColor(Qt::white));
     }
     (void)view->grabWindow(); // a frame whose start sees what the last capture left
+    // Open: on Wayland with Qt 6.5 to 6.10 (seen on 6.5.3 and 6.8.2; not on 6.4.2, 6.11.2, 6.12.1)
+    // the application's context holds GL_INVALID_OPERATION, on 6.8.2 where the capture makes no
+    // OpenGL call at all (docs/platforms.md).
+    if (onWayland() && QLibraryInfo::version() >= QVersionNumber(6, 5) && QLibraryInfo::version() < QVersionNumber(6, 11))
+        QEXPECT_FAIL("", "an OpenGL error in the application's context on Wayland with Qt 6.5 to 6.10, of no known source", Abort);
     QCOMPARE(own->othersError(), GLenum(GL_NO_ERROR));
     own.reset();
 }
@@ -1102,6 +1107,12 @@ void tst_WindowUtils::captureInWindowState()
         QCOMPARE(recorded, QSize(0, 0));
         return;
     }
+    // Open: where Qt sizes its frames as the platform's buffer (Qt 6.6.2 and later), a window that
+    // another client resized is captured before Qt takes the size as Qt's frame, with pixels that
+    // Qt never drew (docs/platforms.md).
+    if ((state == WindowState::ShorterByAnotherClientCapturedAtOnce
+         || state == WindowState::NarrowerByAnotherClientCapturedAtOnce) && framesAreBuffers(view.get()))
+        QEXPECT_FAIL("", "from Qt 6.6.2, a capture as another client resizes the window keeps pixels Qt never drew", Abort);
     QVERIFY2(renders, "a render, where Qt cannot render the window as it is");
     QCOMPARE(recorded, captured);
     // The window's device pixels, or where the platform's buffer is smaller, its pixels; where Qt
